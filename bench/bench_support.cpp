@@ -18,14 +18,21 @@ Options ParseOptions(int argc, char** argv, const char* program, Options options
     for (int i = 1; i < argc; i += 2) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (value && arg == "--dir") options.dir = value;
-        else if (value && arg == "--report-dir") options.reportDir = value;
-        else if (value && arg == "--size-mib") options.sizeMiB = std::stoull(value);
-        else if (value && arg == "--dense-mib") options.denseMiB = std::stoull(value);
-        else if (value && arg == "--runs") options.runs = std::max(1, std::atoi(value));
+        if (value && arg == "--dir")
+            options.dir = value;
+        else if (value && arg == "--report-dir")
+            options.reportDir = value;
+        else if (value && arg == "--size-mib")
+            options.sizeMiB = std::stoull(value);
+        else if (value && arg == "--dense-mib")
+            options.denseMiB = std::stoull(value);
+        else if (value && arg == "--runs")
+            options.runs = std::max(1, std::atoi(value));
         else {
-            std::fprintf(stderr, "usage: %s [--dir DIR] [--report-dir DIR] [--size-mib N] [--dense-mib N] [--runs N]\n",
-                         program);
+            std::fprintf(
+                stderr,
+                "usage: %s [--dir DIR] [--report-dir DIR] [--size-mib N] [--dense-mib N] [--runs N]\n",
+                program);
             std::exit(2);
         }
     }
@@ -81,7 +88,8 @@ void FillRandom(std::vector<std::uint8_t>& block, std::uint64_t& state)
         state ^= state << 25;
         state ^= state >> 27;
         const std::uint64_t value = state * 0x2545F4914F6CDD1Dull;
-        for (int k = 0; k < 8; ++k) block[i + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(value >> (8 * k));
+        for (int k = 0; k < 8; ++k)
+            block[i + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(value >> (8 * k));
     }
 }
 
@@ -132,7 +140,8 @@ void WriteChangedCopy(const std::string& from, const std::string& to, std::uint6
         const ssize_t got = ::pread(in, block.data(), kBlock, static_cast<off_t>(offset));
         if (got <= 0) throw std::runtime_error("cannot read " + from);
         if (step) {
-            for (std::uint64_t at = (offset + step - 1) / step * step; at < offset + static_cast<std::uint64_t>(got); at += step) {
+            for (std::uint64_t at = (offset + step - 1) / step * step;
+                 at < offset + static_cast<std::uint64_t>(got); at += step) {
                 ++block[static_cast<std::size_t>(at - offset)];
             }
         }

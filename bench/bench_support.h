@@ -36,8 +36,7 @@ void WriteRandomFile(const std::string& path, std::uint64_t size, std::uint64_t 
 // Copies `from` to `to`, adding 1 to `changes` bytes spread evenly.
 void WriteChangedCopy(const std::string& from, const std::string& to, std::uint64_t changes);
 // A sparse file of `size` bytes whose last `dataSize` bytes are random.
-void WriteSparseTail(const std::string& path, std::uint64_t size, std::uint64_t dataSize,
-                     std::uint64_t seed);
+void WriteSparseTail(const std::string& path, std::uint64_t size, std::uint64_t dataSize, std::uint64_t seed);
 
 // The process's peak resident set size so far, in bytes (VmHWM).
 [[nodiscard]] std::uint64_t PeakRss();

@@ -65,8 +65,7 @@ void ReadBoth(const std::string& a, const std::string& b, std::uint64_t from = 0
     const int fa = ::open(a.c_str(), O_RDONLY), fb = ::open(b.c_str(), O_RDONLY);
     ::lseek(fa, static_cast<off_t>(from), SEEK_SET);
     ::lseek(fb, static_cast<off_t>(from), SEEK_SET);
-    while (::read(fa, buffer.get(), kMiB) > 0 && ::read(fb, buffer.get(), kMiB) > 0) {
-    }
+    while (::read(fa, buffer.get(), kMiB) > 0 && ::read(fb, buffer.get(), kMiB) > 0) {}
     ::close(fa);
     ::close(fb);
 }
@@ -116,7 +115,8 @@ int main(int argc, char** argv)
     const quarnel::bench::Options options = quarnel::bench::ParseOptions(argc, argv, "quarnel-bench", {});
     const std::filesystem::path dir = quarnel::bench::MakeRunFolder(options.dir, "quarnel-bench");
     auto file = [&](const char* name) { return (dir / name).string(); };
-    const std::filesystem::path reportDir = options.reportDir.empty() ? dir : std::filesystem::path(options.reportDir);
+    const std::filesystem::path reportDir =
+        options.reportDir.empty() ? dir : std::filesystem::path(options.reportDir);
     auto output = [&](const char* name) { return (reportDir / name).string(); };
     const std::uint64_t size = options.sizeMiB * kMiB;
     const int runs = options.runs;
@@ -131,7 +131,8 @@ int main(int argc, char** argv)
     // 1. Few matches.
     std::printf("\n1. Few matches: %llu MiB per file, page-cached, median of %d runs\n",
                 static_cast<unsigned long long>(options.sizeMiB), runs);
-    std::printf("   each search is timed alternately with the baseline, read() of both files in 1 MiB blocks\n");
+    std::printf(
+        "   each search is timed alternately with the baseline, read() of both files in 1 MiB blocks\n");
     struct Mode {
         const char* name;
         const char* b;
@@ -157,12 +158,15 @@ int main(int argc, char** argv)
         worst = std::max(worst, time / read);
         if (mode.mode == 4) differenceTime = time;
     }
-    std::printf("   goal: every search <= 1.25 x baseline: worst %.2f x, %s\n", worst, Verdict(worst <= 1.25));
+    std::printf("   goal: every search <= 1.25 x baseline: worst %.2f x, %s\n", worst,
+                Verdict(worst <= 1.25));
 
     const std::uint64_t prefix = std::min<std::uint64_t>(64 * kMiB, size);
-    const double stdio = MedianOf(std::min(runs, 3), [&] { StdioDifferences(file("a"), file("b"), prefix); }) *
-                         static_cast<double>(size) / static_cast<double>(prefix);
-    std::printf("   %-48s %8.3f s  (%llu MiB prefix, scaled)\n", "reference: stdio, one fgetc per byte per file", stdio,
+    const double stdio =
+        MedianOf(std::min(runs, 3), [&] { StdioDifferences(file("a"), file("b"), prefix); }) *
+        static_cast<double>(size) / static_cast<double>(prefix);
+    std::printf("   %-48s %8.3f s  (%llu MiB prefix, scaled)\n",
+                "reference: stdio, one fgetc per byte per file", stdio,
                 static_cast<unsigned long long>(prefix / kMiB));
     std::printf("   goal: difference search >= 30 x faster than stdio: %.1f x, %s\n", stdio / differenceTime,
                 Verdict(stdio / differenceTime >= 30));
@@ -179,21 +183,24 @@ int main(int argc, char** argv)
     ReadBoth(file("f1"), file("f2"), far - size);
     std::printf("\n4. Beyond 4 GiB: %llu MiB of data after a 4 GiB hole, median of %d\n",
                 static_cast<unsigned long long>(options.sizeMiB), runs);
-    const auto [farRead, farSearch] =
-        Alternating(runs, [&] { ReadBoth(file("f1"), file("f2"), far - size); },
-                    [&] { Search(file("f1"), file("f2"), 4, 0, 0); });
+    const auto [farRead, farSearch] = Alternating(
+        runs, [&] { ReadBoth(file("f1"), file("f2"), far - size); },
+        [&] { Search(file("f1"), file("f2"), 4, 0, 0); });
     std::printf("   %-48s %8.3f s\n", "baseline: read() of the data past 4 GiB", farRead);
-    std::printf("   %-48s %8.3f s  %5.2f x baseline, %s\n", "difference search (the hole is passed over)", farSearch,
-                farSearch / farRead, Verdict(farSearch / farRead <= 1.25));
+    std::printf("   %-48s %8.3f s  %5.2f x baseline, %s\n", "difference search (the hole is passed over)",
+                farSearch, farSearch / farRead, Verdict(farSearch / farRead <= 1.25));
     quarnel::ClearReport();
     quarnel::bench::ResetPeakRss();
     const std::uint64_t before = quarnel::bench::PeakRss();
     Search(file("g1"), file("g2"), 4, 0, 0);
     const std::uint64_t farGrowth = quarnel::bench::PeakRss() - before;
     const std::uint64_t farLines = SearchReport().LineCount();
-    std::printf("   dense difference search of 64 MiB past 4 GiB: %llu lines, %.2f bytes per line, last match line:\n   %s\n",
-                static_cast<unsigned long long>(farLines), static_cast<double>(farGrowth) / static_cast<double>(farLines),
-                SearchReport().Line(farLines - 3).c_str());
+    std::printf(
+        "   dense difference search of 64 MiB past 4 GiB: %llu lines, %.2f bytes per line, last match "
+        "line:\n   %s\n",
+        static_cast<unsigned long long>(farLines),
+        static_cast<double>(farGrowth) / static_cast<double>(farLines),
+        SearchReport().Line(farLines - 3).c_str());
     quarnel::ClearReport();
     // 2 and 3. Every offset matches.
     const std::uint64_t dense = options.denseMiB * kMiB;
@@ -201,13 +208,15 @@ int main(int argc, char** argv)
     quarnel::bench::WriteRandomFile(file("d2"), dense, 4);
     ReadBoth(file("d1"), file("d2"));
     const int denseRuns = std::max(1, std::min(runs, 3));
-    std::printf("\n2. Every offset matches: two unrelated %llu MiB files, results written to %s, median of %d\n",
-                static_cast<unsigned long long>(options.denseMiB), reportDir.c_str(), denseRuns);
+    std::printf(
+        "\n2. Every offset matches: two unrelated %llu MiB files, results written to %s, median of %d\n",
+        static_cast<unsigned long long>(options.denseMiB), reportDir.c_str(), denseRuns);
     // Each run writes a new file and the file is removed after it, so every
     // run starts from the same state of the page cache; the first run of each
     // is a warm-up and not counted (on a virtual machine, memory never touched
     // before is slow to hand out the first time).
-    const std::string cmpCommand = "cmp -l '" + file("d1") + "' '" + file("d2") + "' > '" + output("cmp.out") + "'";
+    const std::string cmpCommand =
+        "cmp -l '" + file("d1") + "' '" + file("d2") + "' > '" + output("cmp.out") + "'";
     auto runCmp = [&] {
         [[maybe_unused]] const int rc = std::system(cmpCommand.c_str());
         std::filesystem::remove(output("cmp.out"));
@@ -234,13 +243,15 @@ int main(int argc, char** argv)
     runOurs();
     const double ours = MedianOf(denseRuns, runOurs);
     const std::uint64_t lines = SearchReport().LineCount();
-    std::printf("   %-48s %8.3f s  (search alone %.3f s; %llu lines, %.2f GB)\n", "difference search + save as results file",
-                ours, searchOnly, static_cast<unsigned long long>(lines), static_cast<double>(bytes) / 1e9);
+    std::printf("   %-48s %8.3f s  (search alone %.3f s; %llu lines, %.2f GB)\n",
+                "difference search + save as results file", ours, searchOnly,
+                static_cast<unsigned long long>(lines), static_cast<double>(bytes) / 1e9);
     std::printf("   goal: >= 4 x faster than cmp -l: %.2f x, %s\n", cmp / ours, Verdict(cmp / ours >= 4));
 
     const double perLine = static_cast<double>(growth) / static_cast<double>(lines);
     std::printf("\n3. Memory: peak RSS growth %.1f MiB for %llu lines = %.2f bytes per line; goal <= 4: %s\n",
-                static_cast<double>(growth) / kMiB, static_cast<unsigned long long>(lines), perLine, Verdict(perLine <= 4));
+                static_cast<double>(growth) / kMiB, static_cast<unsigned long long>(lines), perLine,
+                Verdict(perLine <= 4));
     std::mt19937_64 random(5);
     constexpr int kProbes = 20000;
     std::uint64_t sink = 0;

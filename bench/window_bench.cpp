@@ -69,7 +69,8 @@ void SearchFromTheWindow(const Case& c)
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
     quarnel::bench::Options defaults;
     defaults.denseMiB = 64;
     defaults.runs = 3;
@@ -99,10 +100,11 @@ int main(int argc, char** argv)
         {"value search for 0x41 (1 line in 256 bytes)", file("a"), file("b"), 0, 0x41},
         {"difference search, every offset (dense files)", file("d1"), file("d2"), 4, 0},
     };
-    std::printf("\nThe same search straight through RunSearch and from the main window's 検索 button,\n"
-                "%llu MiB files (dense: %llu MiB), page-cached, alternating, median of %d runs\n",
-                static_cast<unsigned long long>(options.sizeMiB), static_cast<unsigned long long>(options.denseMiB),
-                options.runs);
+    std::printf(
+        "\nThe same search straight through RunSearch and from the main window's 検索 button,\n"
+        "%llu MiB files (dense: %llu MiB), page-cached, alternating, median of %d runs\n",
+        static_cast<unsigned long long>(options.sizeMiB), static_cast<unsigned long long>(options.denseMiB),
+        options.runs);
     for (const Case& c : cases) {
         SearchDirectly(c);  // warm-up: the page cache and the report's memory
         std::vector<double> direct, window;
@@ -111,8 +113,8 @@ int main(int argc, char** argv)
             window.push_back(Seconds([&] { SearchFromTheWindow(c); }));
         }
         const double d = Median(direct), w = Median(window);
-        std::printf("   %-48s RunSearch %7.3f s   window %7.3f s   %5.3f x   (%llu lines)\n", c.name, d, w, w / d,
-                    static_cast<unsigned long long>(quarnel::SearchReport().LineCount()));
+        std::printf("   %-48s RunSearch %7.3f s   window %7.3f s   %5.3f x   (%llu lines)\n", c.name, d, w,
+                    w / d, static_cast<unsigned long long>(quarnel::SearchReport().LineCount()));
     }
     quarnel::ClearReport();
     std::filesystem::remove_all(dir);

@@ -46,10 +46,7 @@ std::string ForTerminal(std::string_view cp932)
 
 class StderrSink final : public quarnel::MessageSink {
 public:
-    void ShowMessage(std::string_view cp932) override
-    {
-        std::cerr << ForTerminal(cp932) << '\n';
-    }
+    void ShowMessage(std::string_view cp932) override { std::cerr << ForTerminal(cp932) << '\n'; }
 };
 
 struct Options {
@@ -98,9 +95,8 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options)
             options.utf8 = true;
             continue;
         }
-        const bool takesValue = arg == "--mode" || arg == "-A" || arg == "-B" ||
-                                arg == "--value-a" || arg == "--value-b" ||
-                                arg == "--target" || arg == "--sign" || arg == "-o";
+        const bool takesValue = arg == "--mode" || arg == "-A" || arg == "-B" || arg == "--value-a" ||
+                                arg == "--value-b" || arg == "--target" || arg == "--sign" || arg == "-o";
         if (!takesValue) return UsageError("unknown argument: " + std::string(arg));
         if (i + 1 >= argc) return UsageError(std::string(arg) + " needs a value");
         const std::string_view value = argv[++i];
@@ -114,7 +110,8 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options)
             options.pathB = value;
         } else if (arg == "--value-a" || arg == "--value-b") {
             const std::optional<int> byte = ParseByte(value);
-            if (!byte) return UsageError(std::string(arg) + " takes a byte 0..255, not " + std::string(value));
+            if (!byte)
+                return UsageError(std::string(arg) + " takes a byte 0..255, not " + std::string(value));
             (arg == "--value-a" ? options.valueA : options.valueB) = *byte;
         } else if (arg == "--target") {
             if (value != "A" && value != "B") return UsageError("--target takes A or B");
@@ -151,15 +148,13 @@ int main(int argc, char** argv)
         quarnel::RunSearch(options.mode, options.valueA, options.valueB, options.target);
     if (status == quarnel::SearchStatus::NotOpened) return 1;
 
-    const auto encoding = options.utf8 ? quarnel::ReportEncoding::Utf8Lf
-                                       : quarnel::ReportEncoding::Cp932Crlf;
+    const auto encoding = options.utf8 ? quarnel::ReportEncoding::Utf8Lf : quarnel::ReportEncoding::Cp932Crlf;
     const quarnel::Report& report = quarnel::SearchReport();
-    const quarnel::SaveOutcome saved =
-        options.output.empty() ? quarnel::WriteReport(report, STDOUT_FILENO, encoding)
-                               : quarnel::SaveReportFile(report, options.output, encoding);
+    const quarnel::SaveOutcome saved = options.output.empty()
+                                           ? quarnel::WriteReport(report, STDOUT_FILENO, encoding)
+                                           : quarnel::SaveReportFile(report, options.output, encoding);
     if (!saved.ok) {
-        std::cerr << ForTerminal(quarnel::texts::kCannotSave) << " (" << std::strerror(saved.error)
-                  << ")\n";
+        std::cerr << ForTerminal(quarnel::texts::kCannotSave) << " (" << std::strerror(saved.error) << ")\n";
         return 1;
     }
     return status == quarnel::SearchStatus::Finished ? 0 : 1;

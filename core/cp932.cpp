@@ -49,8 +49,7 @@ std::string Convert(const char* to, const char* from, std::string_view text,
         out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
         if (rc != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
         // EILSEQ or EINVAL (a sequence cut short at the end): one "?" for it.
-        const std::size_t skip =
-            std::min(inLeft, sequenceLength(static_cast<unsigned char>(*in)));
+        const std::size_t skip = std::min(inLeft, sequenceLength(static_cast<unsigned char>(*in)));
         in += skip;
         inLeft -= skip;
         out.push_back('?');

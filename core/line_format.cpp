@@ -107,8 +107,8 @@ const char* ByteColumn(std::uint8_t value)
     return kByteColumns[value].data();
 }
 
-std::size_t WriteMatchLine(char* out, MatchLayout layout, std::uint64_t offset,
-                           std::uint8_t a, std::uint8_t b)
+std::size_t WriteMatchLine(char* out, MatchLayout layout, std::uint64_t offset, std::uint8_t a,
+                           std::uint8_t b)
 {
     const std::size_t size = WriteNumberColumn(out, offset);
     return size + WriteValues(out + size, layout, a, b);

@@ -24,8 +24,8 @@ std::size_t WriteNumberColumn(char* out, std::uint64_t value);
 // kMaxMatchLine characters; returns its length. The longest line is 68
 // characters; the rest is room for the fixed-size copies below.
 inline constexpr std::size_t kMaxMatchLine = 96;
-std::size_t WriteMatchLine(char* out, MatchLayout layout, std::uint64_t offset,
-                           std::uint8_t a, std::uint8_t b);
+std::size_t WriteMatchLine(char* out, MatchLayout layout, std::uint64_t offset, std::uint8_t a,
+                           std::uint8_t b);
 
 // Formats the match lines of one run in order, keeping the offset's text and
 // advancing it digit by digit, so a dense run costs a few copies per line.
@@ -47,7 +47,7 @@ private:
     std::size_t m_endSize = 0;
     bool m_valid = false;
     std::uint64_t m_offset = 0;
-    char m_text[48] = {};   // the offset column, e.g. "   16(0x0010)"
+    char m_text[48] = {};  // the offset column, e.g. "   16(0x0010)"
     std::size_t m_size = 0;
     std::size_t m_decimalBegin = 0, m_decimalEnd = 0;  // digits only, no padding
     std::size_t m_hexBegin = 0, m_hexEnd = 0;

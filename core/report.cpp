@@ -6,8 +6,8 @@
 #include "report.h"
 
 #include <algorithm>
-#include <optional>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "line_format.h"
@@ -57,8 +57,7 @@ std::uint64_t ReadDelta(const std::uint8_t*& in)
 // Decodes the records of a run in order.
 class RunReader {
 public:
-    RunReader(const Run& run, const std::vector<std::unique_ptr<std::uint8_t[]>>& chunks,
-              std::size_t block)
+    RunReader(const Run& run, const std::vector<std::unique_ptr<std::uint8_t[]>>& chunks, std::size_t block)
         : m_run(run), m_chunks(chunks)
     {
         Seek(block);
@@ -160,8 +159,8 @@ void Report::StartBlock(std::uint64_t offset)
 {
     if (!m_runOpen) throw std::logic_error("a match line needs an open match run");
     Store& store = *m_store;
-    store.chunkUsed = m_cursor ? static_cast<std::size_t>(m_cursor - store.chunks.back().get())
-                               : store.chunkUsed;
+    store.chunkUsed =
+        m_cursor ? static_cast<std::size_t>(m_cursor - store.chunks.back().get()) : store.chunkUsed;
     // A block's records never straddle two chunks.
     if (kChunkBytes - store.chunkUsed < kBlockLines * kMaxRecordBytes) {
         if (m_spareChunks.empty()) {
@@ -206,9 +205,9 @@ std::string Report::Line(std::uint64_t index) const
 {
     if (index >= m_lineCount) throw std::out_of_range("report line index");
     const Store& store = *m_store;
-    const auto after = std::upper_bound(
-        store.segments.begin(), store.segments.end(), index,
-        [](std::uint64_t line, const Segment& segment) { return line < segment.firstLine; });
+    const auto after =
+        std::upper_bound(store.segments.begin(), store.segments.end(), index,
+                         [](std::uint64_t line, const Segment& segment) { return line < segment.firstLine; });
     const Segment& segment = *(after - 1);
     const std::uint64_t inSegment = index - segment.firstLine;
     if (!segment.isRun) return store.texts[segment.index + inSegment];
@@ -251,8 +250,7 @@ struct Report::TextReader::State {
 
 Report::TextReader::TextReader(const Report& report, std::string_view lineEnd)
     : m_state(new State{report, std::string(lineEnd), 0, 0, 0, std::nullopt, std::nullopt})
-{
-}
+{}
 
 Report::TextReader::~TextReader() = default;
 
@@ -261,11 +259,13 @@ std::size_t Report::TextReader::Read(char* buffer, std::size_t capacity)
     State& state = *m_state;
     const Store& store = *state.report.m_store;
     const std::string_view lineEnd = state.lineEnd;
-    if (capacity < kMinTextBuffer || lineEnd.size() > 16) throw std::invalid_argument("text buffer too small");
+    if (capacity < kMinTextBuffer || lineEnd.size() > 16)
+        throw std::invalid_argument("text buffer too small");
     std::size_t used = 0;
     while (state.segment < store.segments.size()) {
         const Segment& segment = store.segments[state.segment];
-        const std::uint64_t count = store.SegmentEnd(state.segment, state.report.m_lineCount) - segment.firstLine;
+        const std::uint64_t count =
+            store.SegmentEnd(state.segment, state.report.m_lineCount) - segment.firstLine;
         if (!segment.isRun) {
             for (; state.line < count; ++state.line) {
                 const std::string& text = store.texts[segment.index + state.line];
@@ -338,8 +338,8 @@ std::uint64_t Report::TextSize(std::string_view lineEnd) const
             // Offsets grow, so a block whose first offset and an upper bound
             // of its last have the same width has that width throughout.
             const std::uint64_t last = k + 1 < run.blocks.size() ? run.blocks[k + 1].firstOffset - 1
-                                       : open                   ? m_lastOffset
-                                                                : run.lastOffset;
+                                       : open                    ? m_lastOffset
+                                                                 : run.lastOffset;
             const std::size_t width = OffsetColumnWidth(run.blocks[k].firstOffset);
             if (width == OffsetColumnWidth(last)) {
                 size += lines * (width + tail);
@@ -357,8 +357,7 @@ std::uint64_t Report::TextSize(std::string_view lineEnd) const
     return size;
 }
 
-bool Report::ForEachText(std::string_view lineEnd,
-                         const std::function<bool(std::string_view)>& visit) const
+bool Report::ForEachText(std::string_view lineEnd, const std::function<bool(std::string_view)>& visit) const
 {
     TextReader reader(*this, lineEnd);
     std::vector<char> buffer(kSliceBytes);

@@ -71,8 +71,7 @@ public:
     // Calls `visit` with consecutive slices of the report's text, in order, each
     // line followed by `lineEnd`. Slices are at most a few MiB and valid only
     // during the call. Returns false as soon as `visit` does.
-    bool ForEachText(std::string_view lineEnd,
-                     const std::function<bool(std::string_view)>& visit) const;
+    bool ForEachText(std::string_view lineEnd, const std::function<bool(std::string_view)>& visit) const;
 
     // Reads the report's text in order, each line followed by a line end, a
     // buffer at a time. The report must not change while a reader is used.

@@ -65,7 +65,7 @@ mode_t NewFileMode()
 // stays a link.
 std::string ResolveTarget(const std::string& path)
 {
-    struct stat info{};
+    struct stat info {};
     if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
         if (char* real = ::realpath(path.c_str(), nullptr)) {
             std::string resolved(real);
@@ -92,7 +92,8 @@ SaveOutcome WriteReport(const Report& report, int fd, ReportEncoding encoding)
 {
     int error = 0;
     if (encoding == ReportEncoding::Utf8Lf) {
-        report.ForEachText("\n", [&](std::string_view slice) { return WriteAll(fd, Cp932ToUtf8(slice), error); });
+        report.ForEachText("\n",
+                           [&](std::string_view slice) { return WriteAll(fd, Cp932ToUtf8(slice), error); });
         return {error == 0, error};
     }
     // Formatting a large report costs as much as writing it, so a thread
@@ -118,7 +119,8 @@ SaveOutcome WriteReport(const Report& report, int fd, ReportEncoding encoding)
     });
     for (;;) {
         const Filled& filled = buffers[handoff.AcquireFilled()];
-        if (filled.size == 0 || !WriteAll(fd, std::string_view(filled.bytes.data(), filled.size), error)) break;
+        if (filled.size == 0 || !WriteAll(fd, std::string_view(filled.bytes.data(), filled.size), error))
+            break;
         handoff.Release();
     }
     handoff.Stop();
@@ -130,7 +132,7 @@ SaveOutcome SaveReportFile(const Report& report, const std::string& path, Report
 {
     if (path.empty()) return {false, ENOENT};
     const std::string target = ResolveTarget(path);
-    struct stat old{};
+    struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode)) return {false, EISDIR};
     // A device or pipe is written where it is; renaming a file over it would

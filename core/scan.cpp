@@ -22,8 +22,8 @@ bool Matches(const ScanRule& rule, int a, int b)
     return PlainMatches(rule, a, b);
 }
 
-void PlainMaskKernel(const ScanRule& rule, const std::uint8_t* a, const std::uint8_t* b,
-                     std::size_t n, std::uint64_t* masks)
+void PlainMaskKernel(const ScanRule& rule, const std::uint8_t* a, const std::uint8_t* b, std::size_t n,
+                     std::uint64_t* masks)
 {
     const bool readsB = rule.kind != ScanKind::Value && rule.kind != ScanKind::Never;
     for (std::size_t from = 0; from < n; from += 64) {
@@ -52,8 +52,8 @@ struct Sse2Ops {
 
 }  // namespace
 
-void Sse2MaskKernel(const ScanRule& rule, const std::uint8_t* a, const std::uint8_t* b,
-                    std::size_t n, std::uint64_t* masks)
+void Sse2MaskKernel(const ScanRule& rule, const std::uint8_t* a, const std::uint8_t* b, std::size_t n,
+                    std::uint64_t* masks)
 {
     VectorMaskKernel<Sse2Ops>(rule, a, b, n, masks);
 }

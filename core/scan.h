@@ -34,8 +34,8 @@ struct ScanRule {
 
 // Sets bit (i % 64) of masks[i / 64] when offset i < n matches, for all i < n;
 // bits at and past n are clear. `b` is not read for Value and Never.
-using MaskKernel = void (*)(const ScanRule& rule, const std::uint8_t* a,
-                            const std::uint8_t* b, std::size_t n, std::uint64_t* masks);
+using MaskKernel = void (*)(const ScanRule& rule, const std::uint8_t* a, const std::uint8_t* b, std::size_t n,
+                            std::uint64_t* masks);
 
 struct NamedKernel {
     std::string_view name;
@@ -48,11 +48,8 @@ struct NamedKernel {
 [[nodiscard]] MaskKernel FastestKernel();
 
 // The kernels, for the dispatch and for tests.
-void PlainMaskKernel(const ScanRule&, const std::uint8_t*, const std::uint8_t*, std::size_t,
-                     std::uint64_t*);
-void Sse2MaskKernel(const ScanRule&, const std::uint8_t*, const std::uint8_t*, std::size_t,
-                    std::uint64_t*);
-void Avx2MaskKernel(const ScanRule&, const std::uint8_t*, const std::uint8_t*, std::size_t,
-                    std::uint64_t*);
+void PlainMaskKernel(const ScanRule&, const std::uint8_t*, const std::uint8_t*, std::size_t, std::uint64_t*);
+void Sse2MaskKernel(const ScanRule&, const std::uint8_t*, const std::uint8_t*, std::size_t, std::uint64_t*);
+void Avx2MaskKernel(const ScanRule&, const std::uint8_t*, const std::uint8_t*, std::size_t, std::uint64_t*);
 
 }  // namespace quarnel

@@ -27,8 +27,8 @@ struct Avx2Ops {
 
 }  // namespace
 
-void Avx2MaskKernel(const ScanRule& rule, const std::uint8_t* a, const std::uint8_t* b,
-                    std::size_t n, std::uint64_t* masks)
+void Avx2MaskKernel(const ScanRule& rule, const std::uint8_t* a, const std::uint8_t* b, std::size_t n,
+                    std::uint64_t* masks)
 {
     VectorMaskKernel<Avx2Ops>(rule, a, b, n, masks);
 }

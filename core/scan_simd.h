@@ -27,8 +27,8 @@ inline bool PlainMatches(const ScanRule& rule, int a, int b)
     return false;
 }
 
-inline void PlainTail(const ScanRule& rule, const std::uint8_t* a, const std::uint8_t* b,
-                      std::size_t from, std::size_t n, std::uint64_t* masks)
+inline void PlainTail(const ScanRule& rule, const std::uint8_t* a, const std::uint8_t* b, std::size_t from,
+                      std::size_t n, std::uint64_t* masks)
 {
     if (from >= n) return;
     std::uint64_t mask = 0;
@@ -83,8 +83,8 @@ struct Predicates {
 // One mask word per 64 bytes. Most groups match nowhere when a search has few
 // hits, so the lanes are OR-ed and tested once before any mask is built.
 template <class Ops, class Pred>
-void MaskLoop(const Pred& pred, const ScanRule& rule, const std::uint8_t* a,
-              const std::uint8_t* b, std::size_t n, std::uint64_t* masks)
+void MaskLoop(const Pred& pred, const ScanRule& rule, const std::uint8_t* a, const std::uint8_t* b,
+              std::size_t n, std::uint64_t* masks)
 {
     constexpr std::size_t kLanes = 64 / Ops::kWidth;
     const std::size_t groups = n / 64;
@@ -109,8 +109,8 @@ void MaskLoop(const Pred& pred, const ScanRule& rule, const std::uint8_t* a,
 }
 
 template <class Ops>
-void VectorMaskKernel(const ScanRule& rule, const std::uint8_t* a, const std::uint8_t* b,
-                      std::size_t n, std::uint64_t* masks)
+void VectorMaskKernel(const ScanRule& rule, const std::uint8_t* a, const std::uint8_t* b, std::size_t n,
+                      std::uint64_t* masks)
 {
     using P = Predicates<Ops>;
     const auto p = Ops::Set(rule.p);
@@ -122,8 +122,7 @@ void VectorMaskKernel(const ScanRule& rule, const std::uint8_t* a, const std::ui
     case ScanKind::Value: return MaskLoop<Ops>(typename P::Value{p}, rule, a, b, n, masks);
     case ScanKind::Pair: return MaskLoop<Ops>(typename P::Pair{p, q}, rule, a, b, n, masks);
     case ScanKind::Match: return MaskLoop<Ops>(typename P::Match{}, rule, a, b, n, masks);
-    case ScanKind::Difference:
-        return MaskLoop<Ops>(typename P::Difference{}, rule, a, b, n, masks);
+    case ScanKind::Difference: return MaskLoop<Ops>(typename P::Difference{}, rule, a, b, n, masks);
     case ScanKind::Increase: return MaskLoop<Ops>(typename P::Increase{p}, rule, a, b, n, masks);
     case ScanKind::Decrease: return MaskLoop<Ops>(typename P::Decrease{p}, rule, a, b, n, masks);
     }

@@ -58,8 +58,7 @@ SearchStatus Scan(int slotA, int slotB, std::int64_t length, const ScanRule& rul
     // Where both files have a hole every byte is 0; when 0 against 0 cannot
     // match, the whole hole is passed over without reading it.
     BlockReader reader(SearchFiles[slotA], slotB >= 0 ? &SearchFiles[slotB] : nullptr,
-                       static_cast<std::uint64_t>(std::max<std::int64_t>(length, 0)),
-                       !Matches(rule, 0, 0));
+                       static_cast<std::uint64_t>(std::max<std::int64_t>(length, 0)), !Matches(rule, 0, 0));
     for (BlockReader::Block block; reader.Next(block); reader.Release()) {
         const std::size_t n = std::min(block.gotA, block.gotB);
         kernel(rule, block.a, block.b, n, masks.data());
@@ -83,14 +82,14 @@ SearchStatus Scan(int slotA, int slotB, std::int64_t length, const ScanRule& rul
 }
 
 // The common frame after the description lines: the heading, the scan, the end.
-SearchStatus RunFrame(int columns, int slotA, int slotB, std::int64_t length,
-                      const ScanRule& rule, int fixedA, int fixedB, int bFromA)
+SearchStatus RunFrame(int columns, int slotA, int slotB, std::int64_t length, const ScanRule& rule,
+                      int fixedA, int fixedB, int bFromA)
 {
     AddTimestampLine();
     AddStartMarker();
     AddColumnHeader(columns);
-    SearchReport().BeginMatchRun(columns > 1 ? MatchLayout::TwoColumns : MatchLayout::OneColumn,
-                                 fixedA, fixedB, bFromA);
+    SearchReport().BeginMatchRun(columns > 1 ? MatchLayout::TwoColumns : MatchLayout::OneColumn, fixedA,
+                                 fixedB, bFromA);
     const SearchStatus status = Scan(slotA, slotB, length, rule);
     if (status != SearchStatus::Finished) return status;
     AddEndMarker();
@@ -177,9 +176,9 @@ void AddTimestampLine()
     const int day = now.tm_wday >= 0 && now.tm_wday < 7 ? now.tm_wday : 0;
     const int month = now.tm_mon >= 0 && now.tm_mon < 12 ? now.tm_mon : 0;
     char text[64];
-    const int size = std::snprintf(text, sizeof text, "%s %s %02d %02d:%02d:%02d %4d", kDays[day],
-                                   kMonths[month], now.tm_mday, now.tm_hour, now.tm_min,
-                                   now.tm_sec, now.tm_year + 1900);
+    const int size =
+        std::snprintf(text, sizeof text, "%s %s %02d %02d:%02d:%02d %4d", kDays[day], kMonths[month],
+                      now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec, now.tm_year + 1900);
     AddResultLine(std::string_view(text, static_cast<std::size_t>(std::max(size, 0))));
 }
 
@@ -218,8 +217,8 @@ SearchStatus SearchValuePair(int valueA, int valueB)
     AddResultLine(Concat({texts::kGa, ValueColumn(valueA), texts::kKatsu}));
     AddFilePathLine(kFileB);
     AddResultLine(Concat({texts::kGa, ValueColumn(valueB), texts::kSearchOffsets}));
-    return RunFrame(2, kFileA, kFileB, length, ByteRule(ScanKind::Pair, valueA, valueB),
-                    valueA & 0xFF, valueB & 0xFF, -1);
+    return RunFrame(2, kFileA, kFileB, length, ByteRule(ScanKind::Pair, valueA, valueB), valueA & 0xFF,
+                    valueB & 0xFF, -1);
 }
 
 SearchStatus SearchMatch()
@@ -244,8 +243,7 @@ SearchStatus SearchChange(int amount)
         amount < 0 ? 0u - static_cast<unsigned>(amount) : static_cast<unsigned>(amount);
     const int size = std::snprintf(numbers, sizeof numbers, "%4d(0x%02x", amount, magnitude);
     AddResultLine(Concat({texts::kNi, std::string_view(numbers, static_cast<std::size_t>(size)),
-                          SignFlag != 0 ? texts::kDecrease : texts::kIncrease, ")",
-                          texts::kSearchChanged}));
+                          SignFlag != 0 ? texts::kDecrease : texts::kIncrease, ")", texts::kSearchChanged}));
     return RunFrame(2, kFileA, kFileB, length, ChangeRule(amount), -1, -1, amount & 0xFF);
 }
 

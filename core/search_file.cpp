@@ -17,7 +17,7 @@ bool SearchFile::Open(const std::string& path)
     // file reads the same with or without it.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
-    struct stat info{};
+    struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return false;
@@ -36,7 +36,7 @@ void SearchFile::Close()
 
 std::int64_t SearchFile::Length() const
 {
-    struct stat info{};
+    struct stat info {};
     if (m_fd < 0 || ::fstat(m_fd, &info) != 0) return -1;
     return static_cast<std::int64_t>(info.st_size);
 }
@@ -45,8 +45,7 @@ std::size_t SearchFile::ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::
 {
     std::size_t done = 0;
     while (done < size && m_fd >= 0) {
-        const ssize_t got = ::pread(m_fd, buffer + done, size - done,
-                                    static_cast<off_t>(offset + done));
+        const ssize_t got = ::pread(m_fd, buffer + done, size - done, static_cast<off_t>(offset + done));
         if (got > 0) {
             done += static_cast<std::size_t>(got);
         } else if (got == 0) {
@@ -67,8 +66,7 @@ std::uint64_t SearchFile::DataFrom(std::uint64_t offset) const
     // No data after `offset`: a hole up to the end of the file, if the file
     // still reaches that far.
     const std::int64_t size = Length();
-    return size > 0 && static_cast<std::uint64_t>(size) > offset ? static_cast<std::uint64_t>(size)
-                                                                   : offset;
+    return size > 0 && static_cast<std::uint64_t>(size) > offset ? static_cast<std::uint64_t>(size) : offset;
 }
 
 std::uint64_t SearchFile::HoleFrom(std::uint64_t offset) const

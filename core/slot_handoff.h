@@ -19,7 +19,8 @@ public:
     [[nodiscard]] std::optional<std::uint32_t> AcquireFree()
     {
         const std::uint32_t filled = m_filled.load(std::memory_order_relaxed);
-        SpinWhile([&] { return filled - m_released.load(std::memory_order_acquire) >= m_slots && !m_stop.load(); });
+        SpinWhile(
+            [&] { return filled - m_released.load(std::memory_order_acquire) >= m_slots && !m_stop.load(); });
         for (std::uint32_t released = m_released.load(std::memory_order_acquire);
              filled - released >= m_slots; released = m_released.load(std::memory_order_acquire)) {
             if (m_stop.load()) return std::nullopt;

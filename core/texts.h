@@ -30,13 +30,14 @@ inline constexpr std::string_view kHeaderOneColumn =
 inline constexpr std::string_view kHeaderSecondColumn = "  \x83\x74\x83\x40\x83\x43\x83\x8b\x82\x61";
 
 // The sentences' pieces.
-inline constexpr std::string_view kKara = "\x82\xa9\x82\xe7";  // から
-inline constexpr std::string_view kGa = "\x82\xaa";            // が
+inline constexpr std::string_view kKara = "\x82\xa9\x82\xe7";           // から
+inline constexpr std::string_view kGa = "\x82\xaa";                     // が
 inline constexpr std::string_view kKatsu = "\x82\xa9\x82\xc2\x81\x41";  // かつ、
 inline constexpr std::string_view kNi = "\x82\xc9\x81\x41";             // に、
 // のオフセットを検索します。
 inline constexpr std::string_view kSearchOffsets =
-    "\x82\xcc\x83\x49\x83\x74\x83\x5a\x83\x62\x83\x67\x82\xf0\x8c\x9f\x8d\xf5\x82\xb5\x82\xdc\x82\xb7\x81\x42";
+    "\x82\xcc\x83\x49\x83\x74\x83\x5a\x83\x62\x83\x67\x82\xf0\x8c\x9f\x8d\xf5\x82\xb5\x82\xdc\x82\xb7\x81"
+    "\x42";
 // が、一致するオフセットを検索します。
 inline constexpr std::string_view kSearchMatching =
     "\x82\xaa\x81\x41\x88\xea\x92\x76\x82\xb7\x82\xe9\x83\x49\x83\x74\x83\x5a\x83\x62\x83\x67\x82\xf0"

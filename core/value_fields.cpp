@@ -12,12 +12,14 @@ namespace {
 
 // The value of a decimal digit byte, or -1. Bytes outside ASCII (the pieces
 // of a full-width digit in UTF-8, for instance) are no digits.
-int DecimalDigit(char c) {
+int DecimalDigit(char c)
+{
     return c >= '0' && c <= '9' ? c - '0' : -1;
 }
 
 // The value of a hexadecimal digit byte in either case, or -1.
-int HexDigit(char c) {
+int HexDigit(char c)
+{
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -25,13 +27,15 @@ int HexDigit(char c) {
 }
 
 // The white space that "%x" skips, as the C locale's isspace has it.
-bool IsFormattedInputSpace(char c) {
+bool IsFormattedInputSpace(char c)
+{
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 // One or more decimal digits to the end of the text, negated after a "-";
 // invalid outside -2147483648 to 2147483647.
-std::optional<std::int32_t> ParseDecimalDigits(std::string_view digits, bool negative) {
+std::optional<std::int32_t> ParseDecimalDigits(std::string_view digits, bool negative)
+{
     if (digits.empty()) return std::nullopt;
     // The largest magnitude the range allows: 2147483648 after a "-".
     const std::uint64_t limit = negative ? std::uint64_t{2147483648u} : std::uint64_t{2147483647u};
@@ -49,7 +53,8 @@ std::optional<std::int32_t> ParseDecimalDigits(std::string_view digits, bool neg
 
 // One or more hexadecimal digits to the end of the text; invalid above
 // FFFFFFFF, with its 32 bits read as a signed integer.
-std::optional<std::int32_t> ParsePrefixedHexDigits(std::string_view digits) {
+std::optional<std::int32_t> ParsePrefixedHexDigits(std::string_view digits)
+{
     if (digits.empty()) return std::nullopt;
     std::uint64_t value = 0;
     for (const char c : digits) {
@@ -64,7 +69,8 @@ std::optional<std::int32_t> ParsePrefixedHexDigits(std::string_view digits) {
 
 }  // namespace
 
-std::optional<std::int32_t> ParseDecimal(std::string_view text) {
+std::optional<std::int32_t> ParseDecimal(std::string_view text)
+{
     std::size_t at = 0;
     while (at < text.size() && text[at] == ' ') ++at;
     const std::string_view rest = text.substr(at);
@@ -86,7 +92,8 @@ std::optional<std::int32_t> ParseDecimal(std::string_view text) {
     return ParseDecimalDigits(rest, false);
 }
 
-std::optional<std::int32_t> ParseHex(std::string_view text) {
+std::optional<std::int32_t> ParseHex(std::string_view text)
+{
     std::size_t at = 0;
     const std::size_t size = text.size();
     while (at < size && IsFormattedInputSpace(text[at])) ++at;
@@ -129,24 +136,29 @@ std::optional<std::int32_t> ParseHex(std::string_view text) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(result));
 }
 
-std::uint8_t LowByte(std::int32_t value) {
+std::uint8_t LowByte(std::int32_t value)
+{
     return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) & 0xFFu);
 }
 
-std::uint8_t DecimalFieldByte(std::string_view text) {
+std::uint8_t DecimalFieldByte(std::string_view text)
+{
     return LowByte(ParseDecimal(text).value_or(0));
 }
 
-std::uint8_t HexFieldByte(std::string_view text) {
+std::uint8_t HexFieldByte(std::string_view text)
+{
     if (text.empty()) return 0;
     return LowByte(ParseHex(text).value_or(0));
 }
 
-std::string DecimalText(std::uint8_t byte) {
+std::string DecimalText(std::uint8_t byte)
+{
     return std::to_string(static_cast<unsigned>(byte));
 }
 
-std::string HexText(std::uint8_t byte) {
+std::string HexText(std::uint8_t byte)
+{
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string text;
     if (byte >= 16) text += kDigits[byte >> 4];

@@ -100,7 +100,8 @@ std::string HexText(std::uint8_t byte);
 // back as its decimal text into the decimal field, then as its hexadecimal
 // text into the hexadecimal field.
 template <typename DecimalField, typename HexField>
-void SyncFromDecimal(DecimalField& decimalField, HexField& hexField) {
+void SyncFromDecimal(DecimalField& decimalField, HexField& hexField)
+{
     const std::uint8_t byte = DecimalFieldByte(FieldText(std::as_const(decimalField)));
     SetFieldText(decimalField, std::string_view(DecimalText(byte)));
     SetFieldText(hexField, std::string_view(HexText(byte)));
@@ -111,7 +112,8 @@ void SyncFromDecimal(DecimalField& decimalField, HexField& hexField) {
 // nothing) is written back as its hexadecimal text into the hexadecimal
 // field, then as its decimal text into the decimal field.
 template <typename HexField, typename DecimalField>
-void SyncFromHex(HexField& hexField, DecimalField& decimalField) {
+void SyncFromHex(HexField& hexField, DecimalField& decimalField)
+{
     const std::uint8_t byte = HexFieldByte(FieldText(std::as_const(hexField)));
     SetFieldText(hexField, std::string_view(HexText(byte)));
     SetFieldText(decimalField, std::string_view(DecimalText(byte)));
@@ -138,7 +140,8 @@ inline constexpr char kSignCaptions[2][2] = {"+", "-"};
 // caption back and gives Button4 the same. SignFlag is always 0 or 1; any
 // other value is read as 1 rather than indexing past the table.
 template <typename Button4, typename Button5>
-void UpdateSignCaptions(Button4& button4, Button5& button5) {
+void UpdateSignCaptions(Button4& button4, Button5& button5)
+{
     SetButtonCaption(button5, std::string_view(kSignCaptions[SignFlag == 0 ? 0 : 1]));
     const std::string caption = ButtonCaption(std::as_const(button5));
     SetButtonCaption(button4, std::string_view(caption));
@@ -146,7 +149,8 @@ void UpdateSignCaptions(Button4& button4, Button5& button5) {
 
 // Flips SignFlag (to 1 if it is 0, to 0 otherwise) and updates both captions.
 template <typename Button4, typename Button5>
-void ToggleSign(Button4& button4, Button5& button5) {
+void ToggleSign(Button4& button4, Button5& button5)
+{
     SignFlag = SignFlag == 0 ? 1 : 0;
     UpdateSignCaptions(button4, button5);
 }

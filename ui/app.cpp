@@ -75,8 +75,7 @@ QFont FixedPitchFont()
     return font;
 }
 
-TApplication::TApplication()
-    : m_title(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName())
+TApplication::TApplication() : m_title(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName())
 {
     InitResources();
     m_icon = QIcon(QStringLiteral(":/MAINICON"));
@@ -106,7 +105,8 @@ void TApplication::Initialize()
     // The common dialogs speak Japanese when Qt's translation is installed.
     if (!m_translator) {
         auto translator = std::make_unique<QTranslator>();
-        if (translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        if (translator->load(QStringLiteral("qtbase_ja"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
             QCoreApplication::installTranslator(translator.get());
             m_translator = std::move(translator);
         }

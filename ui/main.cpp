@@ -89,12 +89,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), m_ui(std::make_unique<Ui:
     K3 = m_ui->K3;
     setFont(FormFont());
     // Labels size themselves to their text in this font.
-    for (QLabel* label : {Label1, Label2, Label3, Label4, Label5, Label6})
-        label->adjustSize();
+    for (QLabel* label : {Label1, Label2, Label3, Label4, Label5, Label6}) label->adjustSize();
     // A single fixed border with the system menu and the minimise box only.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     // The client area is fixed in the form; the window takes its size plus
     // the menu bar's, whatever height the menu bar has here.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -140,8 +138,7 @@ void TForm1::FormCreate()
 void TForm1::TabControl1Change()
 {
     const int index = TabControl1->TabIndex();
-    if (index < 0 || index >= static_cast<int>(std::size(kTabStates)))
-        return;
+    if (index < 0 || index >= static_cast<int>(std::size(kTabStates))) return;
     const TabState& state = kTabStates[index];
     GroupBox2->setEnabled(state.searchTarget);
     GroupBox3->setEnabled(state.valueA);
@@ -153,18 +150,48 @@ void TForm1::TabControl1Change()
     GroupBox4->update();
 }
 
-void TForm1::Button1Click() { BrowseForFile(Edit1); }
-void TForm1::K1Click() { BrowseForFile(Edit1); }
-void TForm1::Button2Click() { BrowseForFile(Edit2); }
-void TForm1::K2Click() { BrowseForFile(Edit2); }
+void TForm1::Button1Click()
+{
+    BrowseForFile(Edit1);
+}
+void TForm1::K1Click()
+{
+    BrowseForFile(Edit1);
+}
+void TForm1::Button2Click()
+{
+    BrowseForFile(Edit2);
+}
+void TForm1::K2Click()
+{
+    BrowseForFile(Edit2);
+}
 
-void TForm1::Edit3Change() { quarnel::SyncFromDecimal(*Edit3, *Edit4); }
-void TForm1::Edit4Change() { quarnel::SyncFromHex(*Edit4, *Edit3); }
-void TForm1::Edit5Change() { quarnel::SyncFromDecimal(*Edit5, *Edit6); }
-void TForm1::Edit6Change() { quarnel::SyncFromHex(*Edit6, *Edit5); }
+void TForm1::Edit3Change()
+{
+    quarnel::SyncFromDecimal(*Edit3, *Edit4);
+}
+void TForm1::Edit4Change()
+{
+    quarnel::SyncFromHex(*Edit4, *Edit3);
+}
+void TForm1::Edit5Change()
+{
+    quarnel::SyncFromDecimal(*Edit5, *Edit6);
+}
+void TForm1::Edit6Change()
+{
+    quarnel::SyncFromHex(*Edit6, *Edit5);
+}
 
-void TForm1::Button4Click() { ToggleSign(); }
-void TForm1::Button5Click() { ToggleSign(); }
+void TForm1::Button4Click()
+{
+    ToggleSign();
+}
+void TForm1::Button5Click()
+{
+    ToggleSign();
+}
 
 // The search command: the paths as typed, less blanks and control characters
 // at their ends; the values from the decimal fields; the mode from the tab.
@@ -179,11 +206,13 @@ void TForm1::Button3Click()
     const int valueA = quarnel::ParseDecimal(FieldBytes(*Edit3)).value_or(0);
     const int valueB = quarnel::ParseDecimal(FieldBytes(*Edit5)).value_or(0);
     // A failure has been shown to the user where it happened.
-    std::ignore = quarnel::RunSearch(TabControl1->TabIndex(), valueA, valueB,
-                                     SearchTargetSlot(*ComboBox1));
+    std::ignore = quarnel::RunSearch(TabControl1->TabIndex(), valueA, valueB, SearchTargetSlot(*ComboBox1));
 }
 
-void TForm1::K3Click() { ShowResultsWindow(); }
+void TForm1::K3Click()
+{
+    ShowResultsWindow();
+}
 
 // Fills the about box anew and shows it modally.
 void TForm1::KA1Click()
@@ -199,8 +228,7 @@ void TForm1::KA1Click()
 void BrowseForFile(QLineEdit* field)
 {
     TOpenDialog* dialog = Form1->OpenDialog1;
-    if (dialog->Execute())
-        field->setText(dialog->FileName());
+    if (dialog->Execute()) field->setText(dialog->FileName());
 }
 
 void UpdateSignCaptions()
@@ -224,9 +252,7 @@ QString TrimControlCharacters(const QString& text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 0x20)
-        --end;
+    while (begin < end && text.at(begin).unicode() <= 0x20) ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 0x20) --end;
     return text.mid(begin, end - begin);
 }

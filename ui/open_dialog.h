@@ -24,21 +24,17 @@ public:
         // The caption's pattern is written "*.*", which on the platform the
         // form comes from means every file. Qt would read it literally here
         // and hide every file whose name has no dot; let all files through.
-        if (auto* model = findChild<QFileSystemModel*>())
-            model->setNameFilters({});
+        if (auto* model = findChild<QFileSystemModel*>()) model->setNameFilters({});
     }
 
     // Runs the dialog modally, starting on the file chosen last. Returns
     // whether the user confirmed a file; FileName() then holds its full path.
     bool Execute()
     {
-        if (!m_fileName.isEmpty())
-            selectFile(m_fileName);
-        if (exec() != QDialog::Accepted)
-            return false;
+        if (!m_fileName.isEmpty()) selectFile(m_fileName);
+        if (exec() != QDialog::Accepted) return false;
         const QStringList chosen = selectedFiles();
-        if (chosen.isEmpty())
-            return false;
+        if (chosen.isEmpty()) return false;
         m_fileName = chosen.front();
         return true;
     }

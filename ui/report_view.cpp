@@ -115,9 +115,8 @@ void ReportView::UpdateScrollBars()
     // two half widths wide: the longest line in bytes gives the text's width.
     const int halfWidth = std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0')));
     const std::uint64_t textWidth = static_cast<std::uint64_t>(m_longestLine) * halfWidth + 2 * kMargin;
-    const std::uint64_t maxX = textWidth > static_cast<std::uint64_t>(viewport()->width())
-                                   ? textWidth - viewport()->width()
-                                   : 0;
+    const std::uint64_t maxX =
+        textWidth > static_cast<std::uint64_t>(viewport()->width()) ? textWidth - viewport()->width() : 0;
     QScrollBar* horizontal = horizontalScrollBar();
     horizontal->setSingleStep(halfWidth);
     horizontal->setPageStep(viewport()->width());
@@ -129,10 +128,7 @@ void ReportView::SetTopLine(std::uint64_t line)
     const std::uint64_t maxTop = MaxTopLine();
     m_topLine = std::min(line, maxTop);
     // Beyond the scroll bar's range its positions stand for evenly spread lines.
-    const std::uint64_t value =
-        maxTop <= kScrollBarMax
-            ? m_topLine
-            : Scale(m_topLine, kScrollBarMax, maxTop);
+    const std::uint64_t value = maxTop <= kScrollBarMax ? m_topLine : Scale(m_topLine, kScrollBarMax, maxTop);
     m_settingScrollBar = true;
     verticalScrollBar()->setValue(static_cast<int>(value));
     m_settingScrollBar = false;
@@ -145,9 +141,7 @@ void ReportView::scrollContentsBy(int, int)
         // The user moved a scroll bar.
         const std::uint64_t maxTop = MaxTopLine();
         const auto value = static_cast<std::uint64_t>(verticalScrollBar()->value());
-        m_topLine = maxTop <= kScrollBarMax
-                        ? value
-                        : Scale(value, maxTop, kScrollBarMax);
+        m_topLine = maxTop <= kScrollBarMax ? value : Scale(value, maxTop, kScrollBarMax);
     }
     viewport()->update();
 }
@@ -314,12 +308,14 @@ bool ReportView::HandleMoveKey(QKeyEvent* event)
     const Move moves[] = {
         {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar, left},
         {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar, right},
-        {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine,
+        {QKeySequence::MoveToPreviousLine,
+         QKeySequence::SelectPreviousLine,
          {at.line > 0 ? at.line - 1 : 0, at.column}},
         {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine, {at.line + 1, at.column}},
         {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine, {at.line, 0}},
         {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine, {at.line, lineLength}},
-        {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage,
+        {QKeySequence::MoveToPreviousPage,
+         QKeySequence::SelectPreviousPage,
          {at.line > page ? at.line - page : 0, at.column}},
         {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage, {at.line + page, at.column}},
         {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument, {}},
@@ -394,7 +390,8 @@ void ReportView::wheelEvent(QWheelEvent* event)
     }
     // By lines, not scroll bar positions, which stand for many lines in a
     // report longer than the scroll bar counts.
-    const std::uint64_t lines = static_cast<std::uint64_t>(std::abs(steps)) * QApplication::wheelScrollLines();
+    const std::uint64_t lines =
+        static_cast<std::uint64_t>(std::abs(steps)) * QApplication::wheelScrollLines();
     SetTopLine(steps > 0 ? (m_topLine > lines ? m_topLine - lines : 0) : m_topLine + lines);
     event->accept();
 }

@@ -2,12 +2,12 @@
 // platform's save dialog.
 #include "ui/save_dialog.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -55,7 +55,8 @@ void SaveDialog::SetFilter(const QString& filter)
 {
     const QStringList parts = filter.split(QLatin1Char('|'));
     m_nameFilters.clear();
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) m_nameFilters << NameFilterFor(parts[i], parts[i + 1]);
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        m_nameFilters << NameFilterFor(parts[i], parts[i + 1]);
     setNameFilters(m_nameFilters);
 }
 
@@ -76,7 +77,8 @@ void SaveDialog::SetDefaultExt(const QString& extension)
 
 bool SaveDialog::Execute()
 {
-    if (m_filterIndex >= 0 && m_filterIndex < m_nameFilters.size()) selectNameFilter(m_nameFilters[m_filterIndex]);
+    if (m_filterIndex >= 0 && m_filterIndex < m_nameFilters.size())
+        selectNameFilter(m_nameFilters[m_filterIndex]);
     if (!m_fileName.isEmpty()) selectFile(m_fileName);
     if (exec() != QDialog::Accepted) return false;
     const QStringList files = selectedFiles();
@@ -98,15 +100,18 @@ void SaveDialog::accept()
         const QFileInfo target(files.first());
         if (!target.isDir()) {
             if (!target.absoluteDir().exists()) {
-                QMessageBox::warning(this, windowTitle(),
-                                     target.absoluteFilePath() +
-                                         QStringLiteral("\nパスが存在しません。\nパスが正しいことを確認してください。"));
+                QMessageBox::warning(
+                    this, windowTitle(),
+                    target.absoluteFilePath() +
+                        QStringLiteral("\nパスが存在しません。\nパスが正しいことを確認してください。"));
                 return;
             }
             if (RefusesWriting(target.absoluteFilePath())) {
-                QMessageBox::warning(this, windowTitle(),
-                                     target.absoluteFilePath() +
-                                         QStringLiteral("\nこのファイルは読み取り専用です。\n別のファイル名を指定してください。"));
+                QMessageBox::warning(
+                    this, windowTitle(),
+                    target.absoluteFilePath() +
+                        QStringLiteral(
+                            "\nこのファイルは読み取り専用です。\n別のファイル名を指定してください。"));
                 return;
             }
         }

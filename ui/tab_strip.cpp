@@ -47,8 +47,7 @@ void TabStrip::SetTabs(const QStringList& tabs)
 
 void TabStrip::SetTabIndex(int index)
 {
-    if (index < 0 || index >= m_tabs.size() || index == m_tabIndex)
-        return;
+    if (index < 0 || index >= m_tabs.size() || index == m_tabIndex) return;
     m_tabIndex = index;
     Relayout();
     update();
@@ -56,8 +55,7 @@ void TabStrip::SetTabIndex(int index)
 
 QRect TabStrip::TabRect(int index) const
 {
-    if (index < 0 || index >= static_cast<int>(m_tabRects.size()))
-        return {};
+    if (index < 0 || index >= static_cast<int>(m_tabRects.size())) return {};
     return m_tabRects[static_cast<std::size_t>(index)];
 }
 
@@ -87,8 +85,7 @@ void TabStrip::Relayout()
     m_tabRects.assign(static_cast<std::size_t>(count), QRect());
     m_rowCount = 0;
     m_tabsHeight = 0;
-    if (count == 0)
-        return;
+    if (count == 0) return;
 
     // Fill rows left to right; a tab wider than the whole row gets a row alone.
     const int available = std::max(1, width() - 2 * kSideMargin);
@@ -111,8 +108,7 @@ void TabStrip::Relayout()
     int selectedRow = 0;
     for (int r = 0; r < m_rowCount; ++r) {
         const auto& row = rows[static_cast<std::size_t>(r)];
-        if (std::find(row.begin(), row.end(), m_tabIndex) != row.end())
-            selectedRow = r;
+        if (std::find(row.begin(), row.end(), m_tabIndex) != row.end()) selectedRow = r;
     }
     for (int r = 0; r < m_rowCount; ++r) {
         const auto& row = rows[static_cast<std::size_t>(r)];
@@ -121,8 +117,7 @@ void TabStrip::Relayout()
 
         // With several rows, every row is stretched to the full width.
         int natural = 0;
-        for (int i : row)
-            natural += TabWidth(i);
+        for (int i : row) natural += TabWidth(i);
         const int extra = m_rowCount > 1 ? std::max(0, available - natural) : 0;
         const int n = static_cast<int>(row.size());
         int x = kSideMargin;
@@ -142,16 +137,14 @@ void TabStrip::Relayout()
 QSize TabStrip::sizeHint() const
 {
     int width = 2 * kSideMargin;
-    for (int i = 0; i < m_tabs.size(); ++i)
-        width += TabWidth(i);
+    for (int i = 0; i < m_tabs.size(); ++i) width += TabWidth(i);
     return {width, kTopMargin + RowHeight() * 3};
 }
 
 QSize TabStrip::minimumSizeHint() const
 {
     int widest = 0;
-    for (int i = 0; i < m_tabs.size(); ++i)
-        widest = std::max(widest, TabWidth(i));
+    for (int i = 0; i < m_tabs.size(); ++i) widest = std::max(widest, TabWidth(i));
     return {widest + 2 * kSideMargin, kTopMargin + RowHeight()};
 }
 
@@ -164,16 +157,14 @@ void TabStrip::InitTabOption(QStyleOptionTab* option, int index) const
     option->shape = QTabBar::RoundedNorth;
     if (index == m_tabIndex) {
         option->state |= QStyle::State_Selected;
-        if (hasFocus())
-            option->state |= QStyle::State_HasFocus;
+        if (hasFocus()) option->state |= QStyle::State_HasFocus;
     }
 
     // Where the tab stands in its own row, and whether a neighbour there is
     // the selected tab: styles draw the joins between tabs from these.
     const int row = m_rowOfTab[static_cast<std::size_t>(index)];
     const bool first = index == 0 || m_rowOfTab[static_cast<std::size_t>(index - 1)] != row;
-    const bool last = index + 1 == m_tabs.size() ||
-                      m_rowOfTab[static_cast<std::size_t>(index + 1)] != row;
+    const bool last = index + 1 == m_tabs.size() || m_rowOfTab[static_cast<std::size_t>(index + 1)] != row;
     option->position = first && last ? QStyleOptionTab::OnlyOneTab
                        : first       ? QStyleOptionTab::Beginning
                        : last        ? QStyleOptionTab::End
@@ -205,14 +196,11 @@ void TabStrip::paintEvent(QPaintEvent*)
     // which QTabBar hides by being exactly as tall as its tabs.
     std::vector<int> order;
     for (int i = 0; i < m_tabs.size(); ++i) {
-        if (i != m_tabIndex)
-            order.push_back(i);
+        if (i != m_tabIndex) order.push_back(i);
     }
-    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
-        return TabRect(a).top() < TabRect(b).top();
-    });
-    if (m_tabIndex >= 0)
-        order.push_back(m_tabIndex);
+    std::stable_sort(order.begin(), order.end(),
+                     [this](int a, int b) { return TabRect(a).top() < TabRect(b).top(); });
+    if (m_tabIndex >= 0) order.push_back(m_tabIndex);
     for (int i : order) {
         const QRect tabRect = TabRect(i);
         painter.save();
@@ -227,19 +215,16 @@ void TabStrip::paintEvent(QPaintEvent*)
 int TabStrip::TabAt(const QPoint& pos) const
 {
     // The selected tab first: it may be drawn over its neighbours' edges.
-    if (TabRect(m_tabIndex).contains(pos))
-        return m_tabIndex;
+    if (TabRect(m_tabIndex).contains(pos)) return m_tabIndex;
     for (int i = 0; i < static_cast<int>(m_tabRects.size()); ++i) {
-        if (m_tabRects[static_cast<std::size_t>(i)].contains(pos))
-            return i;
+        if (m_tabRects[static_cast<std::size_t>(i)].contains(pos)) return i;
     }
     return -1;
 }
 
 void TabStrip::SelectByUser(int index)
 {
-    if (index < 0 || index >= m_tabs.size() || index == m_tabIndex)
-        return;
+    if (index < 0 || index >= m_tabs.size() || index == m_tabIndex) return;
     SetTabIndex(index);
     emit Changed();
 }

@@ -35,9 +35,8 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TFo
     Label3->adjustSize();
     // A single fixed border with the system menu, the minimise box and the
     // close box; no maximise box and no help button.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     BindEvents();
 }
 
@@ -48,9 +47,15 @@ void TForm2::BindEvents()
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
 }
 
-void TForm2::Button1Click() { done(kModalOk); }
+void TForm2::Button1Click()
+{
+    done(kModalOk);
+}
 
-void TForm2::reject() { done(kModalCancel); }
+void TForm2::reject()
+{
+    done(kModalCancel);
+}
 
 void TForm2::keyPressEvent(QKeyEvent* event)
 {

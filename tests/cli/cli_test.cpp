@@ -43,7 +43,8 @@ TEST(Cli, WritesTheResultsFileBytesToStandardOutput)
 {
     TempDir dir;
     const std::string a = dir.Write("a", "xAyA"), b = dir.Write("b", "zzzB");
-    const Result result = RunCli(dir, {"--mode", "pair", "-A", a, "-B", b, "--value-a", "$41", "--value-b", "0x42"});
+    const Result result =
+        RunCli(dir, {"--mode", "pair", "-A", a, "-B", b, "--value-a", "$41", "--value-b", "0x42"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     const std::string tail =
@@ -61,11 +62,13 @@ TEST(Cli, ModesByIndexSignTargetAndUtf8)
 {
     TempDir dir;
     const std::string a = dir.Write("a", "\x15\x10"), b = dir.Write("b", "\x10\x10");
-    const Result change = RunCli(dir, {"--mode", "3", "-A", a, "-B", b, "--value-a", "5", "--sign", "-", "--utf8"});
+    const Result change =
+        RunCli(dir, {"--mode", "3", "-A", a, "-B", b, "--value-a", "5", "--sign", "-", "--utf8"});
     EXPECT_EQ(change.status, 0);
     EXPECT_NE(change.out.find("に、  -5(0x05減)変化しているオフセットを検索します。\n"), std::string::npos);
     EXPECT_NE(change.out.find("\n    0(0x0000)|   21(0x0015)    16(0x0010)\n"), std::string::npos);
-    const Result value = RunCli(dir, {"--mode", "value", "-B", b, "--target", "B", "--value-a", "16", "--utf8"});
+    const Result value =
+        RunCli(dir, {"--mode", "value", "-B", b, "--target", "B", "--value-a", "16", "--utf8"});
     EXPECT_EQ(value.status, 0);
     EXPECT_EQ(value.out.substr(0, b.size() + 1), b + "\n");
     EXPECT_NE(value.out.find("\n    1(0x0001)|   16(0x0010)\n"), std::string::npos);

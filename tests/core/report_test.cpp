@@ -124,7 +124,8 @@ TEST(Report, RandomAccessAcrossBlocksAndChunks)
     for (int i = 0; i < 300000; ++i) {
         const int kind = static_cast<int>(random() % 100);
         offset += kind < 80 ? 1 : kind < 95 ? random() % 300 + 1 : random() % (std::uint64_t{1} << 40) + 1;
-        appended.push_back({offset, static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random())});
+        appended.push_back(
+            {offset, static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random())});
         report.AppendMatch(offset, appended.back().a, appended.back().b);
     }
     ASSERT_EQ(report.LineCount(), appended.size() + 1);
@@ -132,8 +133,8 @@ TEST(Report, RandomAccessAcrossBlocksAndChunks)
     for (int probe = 0; probe < 20000; ++probe) {
         const std::size_t i = random() % appended.size();
         const Appended& line = appended[i];
-        ASSERT_EQ(report.Line(i + 1),
-                  std::string(text, WriteMatchLine(text, MatchLayout::TwoColumns, line.offset, line.a, line.b)))
+        ASSERT_EQ(report.Line(i + 1), std::string(text, WriteMatchLine(text, MatchLayout::TwoColumns,
+                                                                       line.offset, line.a, line.b)))
             << i;
     }
     // The saved text runs through every line in order.
@@ -164,7 +165,8 @@ TEST(Report, TextSizeAndSmallReadsAgreeWithTheText)
         Report::TextReader reader(report, lineEnd);
         std::string pieces;
         std::vector<char> buffer(Report::kMinTextBuffer);
-        for (std::size_t size; (size = reader.Read(buffer.data(), buffer.size())) != 0;) pieces.append(buffer.data(), size);
+        for (std::size_t size; (size = reader.Read(buffer.data(), buffer.size())) != 0;)
+            pieces.append(buffer.data(), size);
         EXPECT_EQ(pieces, text);
     }
 }

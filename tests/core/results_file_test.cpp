@@ -66,7 +66,7 @@ TEST_F(ResultsFileTest, ReplacesALongerFileWhollyAndKeepsItsModeAndLinks)
     ASSERT_TRUE(SaveReportFile(m_report, link).ok);
     EXPECT_EQ(ReadFile(path), kSaved);
     EXPECT_TRUE(std::filesystem::is_symlink(link));
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     // No temporary file is left beside it.
@@ -91,7 +91,7 @@ TEST_F(ResultsFileTest, FailedWriteLeavesTheOldFileAsItWas)
     big.BeginMatchRun(MatchLayout::TwoColumns, -1, -1, -1);
     for (std::uint64_t i = 0; i < 200000; ++i) big.AppendMatch(i, 1, 2);
 
-    struct rlimit saved{};
+    struct rlimit saved {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
     struct rlimit limited = saved;

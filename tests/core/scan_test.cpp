@@ -58,9 +58,9 @@ struct RuleCase {
 };
 
 const std::vector<RuleCase> kRuleCases = {
-    {0, 0, 0, 0},    {0, 255, 0, 0},  {1, 5, 0x10, 0}, {1, 0xff, 0xff, 0}, {2, 0, 0, 0},
-    {3, 0, 0, 0},    {3, 0, 0, 5},    {3, 0, 0, -5},   {3, 0, 0, 255},      {3, 0, 0, -255},
-    {3, 0, 0, 1},    {3, 0, 0, -1},   {3, 0, 0, 0x80}, {4, 0, 0, 0},
+    {0, 0, 0, 0}, {0, 255, 0, 0}, {1, 5, 0x10, 0}, {1, 0xff, 0xff, 0}, {2, 0, 0, 0},
+    {3, 0, 0, 0}, {3, 0, 0, 5},   {3, 0, 0, -5},   {3, 0, 0, 255},     {3, 0, 0, -255},
+    {3, 0, 0, 1}, {3, 0, 0, -1},  {3, 0, 0, 0x80}, {4, 0, 0, 0},
 };
 
 TEST(ScanKernel, EveryKernelAgreesWithTheByteLoopAtEveryEdge)
@@ -68,14 +68,15 @@ TEST(ScanKernel, EveryKernelAgreesWithTheByteLoopAtEveryEdge)
     std::mt19937 random(20261211);
     for (const NamedKernel& kernel : AvailableKernels()) {
         for (const RuleCase& rule : kRuleCases) {
-            for (std::size_t n : {0, 1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 191, 200, 255, 256, 257}) {
+            for (std::size_t n :
+                 {0, 1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 191, 200, 255, 256, 257}) {
                 SCOPED_TRACE(::testing::Message() << kernel.name << " mode " << rule.mode << " amount "
                                                   << rule.amount << " n " << n);
                 const std::vector<std::uint8_t> a = Bytes(random, n), b = Bytes(random, n);
                 // Guard words past the end must stay as they were.
                 std::vector<std::uint64_t> masks((n + 63) / 64 + 1, 0xDEADBEEFu);
-                kernel.kernel(RuleFor(rule.mode, rule.valueA, rule.valueB, rule.amount), a.data(),
-                              b.data(), n, masks.data());
+                kernel.kernel(RuleFor(rule.mode, rule.valueA, rule.valueB, rule.amount), a.data(), b.data(),
+                              n, masks.data());
                 for (std::size_t i = 0; i < n; ++i) {
                     const bool expected =
                         Expected(rule.mode, rule.valueA, rule.valueB, rule.amount, a[i], b[i]);
@@ -127,10 +128,13 @@ protected:
         const MatchLayout layout = rule.mode == 0 ? MatchLayout::OneColumn : MatchLayout::TwoColumns;
         char text[kMaxMatchLine];
         for (std::size_t i = 0; i < n; ++i) {
-            if (!Expected(rule.mode, rule.valueA, rule.valueB, rule.amount, a[i], b.empty() ? 0 : b[i])) continue;
+            if (!Expected(rule.mode, rule.valueA, rule.valueB, rule.amount, a[i], b.empty() ? 0 : b[i]))
+                continue;
             ASSERT_LT(line, report.LineCount());
             const std::uint8_t shownA = rule.mode <= 1 ? static_cast<std::uint8_t>(rule.valueA) : a[i];
-            const std::uint8_t shownB = rule.mode == 1 ? static_cast<std::uint8_t>(rule.valueB) : b.empty() ? 0 : b[i];
+            const std::uint8_t shownB = rule.mode == 1 ? static_cast<std::uint8_t>(rule.valueB)
+                                        : b.empty()    ? 0
+                                                       : b[i];
             ASSERT_EQ(report.Line(line), std::string(text, WriteMatchLine(text, layout, i, shownA, shownB)))
                 << "offset " << i;
             ++line;
@@ -177,12 +181,13 @@ TEST_F(BlockEdgeTest, SparseFilesSearchLikeTheirZeros)
           std::tuple{pathB, &b, kSize - 100 * 1024, dataB.size()}}) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ASSERT_GE(fd, 0);
-        ASSERT_EQ(::pwrite(fd, bytes->data() + from, size, static_cast<off_t>(from)), static_cast<ssize_t>(size));
+        ASSERT_EQ(::pwrite(fd, bytes->data() + from, size, static_cast<off_t>(from)),
+                  static_cast<ssize_t>(size));
         ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(kSize)), 0);
         ::close(fd);
     }
-    for (const RuleCase& rule : {RuleCase{4, 0, 0, 0}, RuleCase{1, 0xff, 0, 0}, RuleCase{0, 0xfe, 0, 0},
-                                 RuleCase{3, 0, 0, 1}}) {
+    for (const RuleCase& rule :
+         {RuleCase{4, 0, 0, 0}, RuleCase{1, 0xff, 0, 0}, RuleCase{0, 0xfe, 0, 0}, RuleCase{3, 0, 0, 1}}) {
         SCOPED_TRACE(rule.mode);
         Check(pathA, pathB, a, b, rule);
     }

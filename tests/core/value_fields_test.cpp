@@ -66,11 +66,13 @@ struct TestField {
 // it exhausts the stack.
 constexpr int kRunawayDepth = 64;
 
-std::string FieldText(const TestField& field) {
+std::string FieldText(const TestField& field)
+{
     return field.text;
 }
 
-void SetFieldText(TestField& field, std::string_view text) {
+void SetFieldText(TestField& field, std::string_view text)
+{
     ChaseLog& log = *field.log;
     log.settings.push_back(std::to_string(log.depth) + " " + field.name + "=" + std::string(text) +
                            (field.text == text ? " (same)" : ""));
@@ -95,24 +97,28 @@ struct TestButton {
     std::function<void()> clickHandler;
 };
 
-std::string ButtonCaption(const TestButton& button) {
+std::string ButtonCaption(const TestButton& button)
+{
     if (button.log) button.log->push_back("read " + button.name);
     return button.caption;
 }
 
-void SetButtonCaption(TestButton& button, std::string_view caption) {
+void SetButtonCaption(TestButton& button, std::string_view caption)
+{
     if (button.log) button.log->push_back("set " + button.name + " " + std::string(caption));
     button.caption.assign(caption);
 }
 
-void Click(TestButton& button) {
+void Click(TestButton& button)
+{
     if (button.clickHandler) button.clickHandler();
 }
 
 // The main window's share of value entry: the two field pairs, the two direction
 // buttons, the handlers that join them and the start of FormCreate.
 struct StandInForm {
-    StandInForm() {
+    StandInForm()
+    {
         Edit3.changeHandler = [this] { quarnel::SyncFromDecimal(Edit3, Edit4); };
         Edit4.changeHandler = [this] { quarnel::SyncFromHex(Edit4, Edit3); };
         Edit5.changeHandler = [this] { quarnel::SyncFromDecimal(Edit5, Edit6); };
@@ -130,7 +136,8 @@ struct StandInForm {
     void ToggleSign() { quarnel::ToggleSign(Button4, Button5); }
 
     // The start state, in FormCreate's order.
-    void FormCreate() {
+    void FormCreate()
+    {
         UpdateSignCaptions();
         SetFieldText(Edit5, "0");
         SetFieldText(Edit3, FieldText(Edit5));
@@ -138,7 +145,8 @@ struct StandInForm {
 
     // An edit by the user that leaves `text` in `field`: a change of the text
     // raises the change event, an unchanged text raises nothing.
-    void UserEdit(TestField& field, std::string_view text) {
+    void UserEdit(TestField& field, std::string_view text)
+    {
         ASSERT_EQ(log.depth, 0);
         log.maxDepth = 0;
         log.settings.clear();
@@ -168,7 +176,8 @@ constexpr PairRef kPairs[] = {
 
 // Brings a pair to show `byte` the way the program would: by setting its
 // decimal field, which runs the chase.
-void SetPair(StandInForm& form, const PairRef& pair, std::uint8_t byte) {
+void SetPair(StandInForm& form, const PairRef& pair, std::uint8_t byte)
+{
     SetFieldText(form.*pair.decimal, DecimalText(byte));
     ASSERT_EQ((form.*pair.decimal).text, DecimalText(byte));
     ASSERT_EQ((form.*pair.hex).text, HexText(byte));
@@ -176,7 +185,8 @@ void SetPair(StandInForm& form, const PairRef& pair, std::uint8_t byte) {
 
 // The chase that the last user edit started ended as it must: no more
 // than three handlers deep, each field rewritten at most once.
-void ExpectChaseBounded(const StandInForm& form) {
+void ExpectChaseBounded(const StandInForm& form)
+{
     EXPECT_FALSE(form.log.runaway);
     EXPECT_EQ(form.log.depth, 0);
     EXPECT_LE(form.log.maxDepth, 3);
@@ -187,7 +197,8 @@ void ExpectChaseBounded(const StandInForm& form) {
 }
 
 // A text for trace output, with its control and non-ASCII bytes escaped.
-std::string Printable(std::string_view text) {
+std::string Printable(std::string_view text)
+{
     std::string out = "\"";
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -208,8 +219,8 @@ std::string Printable(std::string_view text) {
 
 // A text left in a decimal field and what the pair then shows.
 struct DecimalRow {
-    std::string_view row;       // the case, in words
-    std::string left;           // the text the edit leaves in the decimal field
+    std::string_view row;  // the case, in words
+    std::string left;      // the text the edit leaves in the decimal field
     std::string decimalShows;
     std::string hexShows;
 };
@@ -228,13 +239,14 @@ struct HexRow {
 // the partner is always seen.
 constexpr std::uint8_t kEarlierBytes[] = {30, 0, 255, 7};
 
-void RunDecimalRows(const std::vector<DecimalRow>& rows) {
+void RunDecimalRows(const std::vector<DecimalRow>& rows)
+{
     for (const DecimalRow& row : rows) {
         for (const PairRef& pair : kPairs) {
             for (const std::uint8_t earlier : kEarlierBytes) {
-                SCOPED_TRACE(::testing::Message() << "row \"" << row.row << "\", text "
-                                                  << Printable(row.left) << ", " << pair.name
-                                                  << ", pair showing " << int{earlier} << " before");
+                SCOPED_TRACE(::testing::Message()
+                             << "row \"" << row.row << "\", text " << Printable(row.left) << ", " << pair.name
+                             << ", pair showing " << int{earlier} << " before");
                 StandInForm form;
                 form.FormCreate();
                 SetPair(form, pair, earlier);
@@ -247,13 +259,14 @@ void RunDecimalRows(const std::vector<DecimalRow>& rows) {
     }
 }
 
-void RunHexRows(const std::vector<HexRow>& rows) {
+void RunHexRows(const std::vector<HexRow>& rows)
+{
     for (const HexRow& row : rows) {
         for (const PairRef& pair : kPairs) {
             for (const std::uint8_t earlier : kEarlierBytes) {
-                SCOPED_TRACE(::testing::Message() << "row \"" << row.row << "\", text "
-                                                  << Printable(row.left) << ", " << pair.name
-                                                  << ", pair showing " << int{earlier} << " before");
+                SCOPED_TRACE(::testing::Message()
+                             << "row \"" << row.row << "\", text " << Printable(row.left) << ", " << pair.name
+                             << ", pair showing " << int{earlier} << " before");
                 StandInForm form;
                 form.FormCreate();
                 SetPair(form, pair, earlier);
@@ -266,7 +279,8 @@ void RunHexRows(const std::vector<HexRow>& rows) {
     }
 }
 
-TEST(ValueFieldsWhatTheUserSees, DecimalFieldTable) {
+TEST(ValueFieldsWhatTheUserSees, DecimalFieldTable)
+{
     RunDecimalRows({
         {"nothing (all deleted)", "", "0", "0"},
         {"-", "-", "0", "0"},
@@ -285,7 +299,8 @@ TEST(ValueFieldsWhatTheUserSees, DecimalFieldTable) {
     });
 }
 
-TEST(ValueFieldsWhatTheUserSees, HexadecimalFieldTable) {
+TEST(ValueFieldsWhatTheUserSees, HexadecimalFieldTable)
+{
     RunHexRows({
         {"nothing (all deleted)", "", "0", "0"},
         {"FF", "FF", "ff", "255"},
@@ -307,7 +322,8 @@ TEST(ValueFieldsWhatTheUserSees, HexadecimalFieldTable) {
 }
 
 // Edge cases that the tables above do not already hold.
-TEST(ValueFieldsEdgeCases, DecimalField) {
+TEST(ValueFieldsEdgeCases, DecimalField)
+{
     RunDecimalRows({
         {"a tab in front of the digits makes a decimal entry 0", "\t12", "0", "0"},
         {"a tab in front of the digits makes a decimal entry 0", "\t255", "0", "0"},
@@ -339,7 +355,8 @@ TEST(ValueFieldsEdgeCases, DecimalField) {
     });
 }
 
-TEST(ValueFieldsEdgeCases, HexadecimalField) {
+TEST(ValueFieldsEdgeCases, HexadecimalField)
+{
     RunHexRows({
         {"a tab in front of the digits is skipped", "\t1f", "1f", "31"},
         {"all six blanks of %x are skipped", " \t\n\v\f\r1f", "1f", "31"},
@@ -369,7 +386,8 @@ TEST(ValueFieldsEdgeCases, HexadecimalField) {
     });
 }
 
-TEST(ValueFieldsEdgeCases, RightAfterStartAllFieldsReadZeroAndBothButtonsPlus) {
+TEST(ValueFieldsEdgeCases, RightAfterStartAllFieldsReadZeroAndBothButtonsPlus)
+{
     quarnel::SignFlag = 0;
     StandInForm form;
     form.FormCreate();
@@ -383,7 +401,8 @@ TEST(ValueFieldsEdgeCases, RightAfterStartAllFieldsReadZeroAndBothButtonsPlus) {
     EXPECT_FALSE(form.log.runaway);
 }
 
-TEST(ValueFieldsEdgeCases, DeletingAnyFieldsWholeTextPutsZeroIntoItAndItsPartner) {
+TEST(ValueFieldsEdgeCases, DeletingAnyFieldsWholeTextPutsZeroIntoItAndItsPartner)
+{
     for (const PairRef& pair : kPairs) {
         for (const bool hexField : {false, true}) {
             SCOPED_TRACE(::testing::Message() << pair.name << (hexField ? ", hexadecimal" : ", decimal"));
@@ -398,7 +417,8 @@ TEST(ValueFieldsEdgeCases, DeletingAnyFieldsWholeTextPutsZeroIntoItAndItsPartner
     }
 }
 
-TEST(ValueFieldsEdgeCases, AnEditOfOnePairLeavesTheOtherAsItWas) {
+TEST(ValueFieldsEdgeCases, AnEditOfOnePairLeavesTheOtherAsItWas)
+{
     StandInForm form;
     form.FormCreate();
     SetPair(form, kPairs[1], 200);
@@ -412,7 +432,8 @@ TEST(ValueFieldsEdgeCases, AnEditOfOnePairLeavesTheOtherAsItWas) {
 }
 
 // The chase step by step: a pair showing 30, then 300 left in Edit3.
-TEST(ValueFieldsChase, WorkedExampleGoesThreeHandlersDeepAndRewritesEachFieldOnce) {
+TEST(ValueFieldsChase, WorkedExampleGoesThreeHandlersDeepAndRewritesEachFieldOnce)
+{
     StandInForm form;
     form.FormCreate();
     SetPair(form, kPairs[0], 30);
@@ -437,7 +458,8 @@ TEST(ValueFieldsChase, WorkedExampleGoesThreeHandlersDeepAndRewritesEachFieldOnc
 }
 
 // The same chase from the hexadecimal side: FF left in Edit6.
-TEST(ValueFieldsChase, AnEditOfTheHexadecimalFieldRewritesItFirst) {
+TEST(ValueFieldsChase, AnEditOfTheHexadecimalFieldRewritesItFirst)
+{
     StandInForm form;
     form.FormCreate();
     SetPair(form, kPairs[1], 30);
@@ -455,7 +477,8 @@ TEST(ValueFieldsChase, AnEditOfTheHexadecimalFieldRewritesItFirst) {
 
 // An edit that leaves the text a field already holds raises no event, and
 // nothing is rewritten.
-TEST(ValueFieldsChase, AnUnchangedTextStartsNoChase) {
+TEST(ValueFieldsChase, AnUnchangedTextStartsNoChase)
+{
     StandInForm form;
     form.FormCreate();
     SetPair(form, kPairs[0], 30);
@@ -467,15 +490,17 @@ TEST(ValueFieldsChase, AnUnchangedTextStartsNoChase) {
 // The chase ends within its bounds for every normalised text entered into
 // every field, from a pair showing another byte, and leaves the pair showing
 // the byte that the text stands for in the field's syntax.
-TEST(ValueFieldsChase, EndsForEveryNormalisedText) {
+TEST(ValueFieldsChase, EndsForEveryNormalisedText)
+{
     for (int value = 0; value < 256; ++value) {
         const auto byte = static_cast<std::uint8_t>(value);
         const std::string texts[] = {DecimalText(byte), HexText(byte)};
         for (const PairRef& pair : kPairs) {
             for (const std::string& text : texts) {
                 for (const bool hexField : {false, true}) {
-                    SCOPED_TRACE(::testing::Message() << "byte " << value << ", text " << text << ", "
-                                                      << pair.name << (hexField ? ", hexadecimal" : ", decimal"));
+                    SCOPED_TRACE(::testing::Message()
+                                 << "byte " << value << ", text " << text << ", " << pair.name
+                                 << (hexField ? ", hexadecimal" : ", decimal"));
                     StandInForm form;
                     form.FormCreate();
                     SetPair(form, pair, static_cast<std::uint8_t>(byte ^ 0x5a));
@@ -494,7 +519,8 @@ TEST(ValueFieldsChase, EndsForEveryNormalisedText) {
 // Reference readings built on the standard library, for the random runs.
 
 // The decimal syntax by way of std::from_chars, which checks the range.
-std::optional<std::int32_t> ReferenceParseDecimal(std::string_view text) {
+std::optional<std::int32_t> ReferenceParseDecimal(std::string_view text)
+{
     const std::size_t first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) return std::nullopt;
     std::string_view rest = text.substr(first);
@@ -532,7 +558,8 @@ std::optional<std::int32_t> ReferenceParseDecimal(std::string_view text) {
 
 // The hexadecimal syntax by way of strtoull, which reads as "%x" does and
 // signals the 64-bit overflow; the overflow's result is then the field's rule.
-std::optional<std::int32_t> ReferenceParseHex(std::string_view text) {
+std::optional<std::int32_t> ReferenceParseHex(std::string_view text)
+{
     // strtoull stops at a zero byte; so does ParseHex, which takes it for no
     // blank, no sign and no digit.
     const std::string copy(text.substr(0, text.find('\0')));
@@ -556,7 +583,8 @@ class AdversarialTexts {
 public:
     explicit AdversarialTexts(std::uint32_t seed) : random_(seed) {}
 
-    std::string Next() {
+    std::string Next()
+    {
         std::string text;
         const int pieces = Pick(0, 7);
         for (int i = 0; i < pieces; ++i) AppendPiece(text);
@@ -566,28 +594,59 @@ public:
 private:
     int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
 
-    void AppendRun(std::string& text, std::string_view alphabet, int length) {
+    void AppendRun(std::string& text, std::string_view alphabet, int length)
+    {
         for (int i = 0; i < length; ++i) text += alphabet[Pick(0, static_cast<int>(alphabet.size()) - 1)];
     }
 
-    void AppendPiece(std::string& text) {
+    void AppendPiece(std::string& text)
+    {
         static constexpr std::string_view kDecimal = "0123456789";
         static constexpr std::string_view kHex = "0123456789abcdefABCDEF";
         static constexpr std::string_view kSingles[] = {
-            "+", "-", "$", "x", "X", "0x", "0X", " ", " ", "\t", "\n", "\v", "\f", "\r",
-            "g", "z", "G", "0", "1", "f", "F", "ff", "-1", "$FFFFFFFF", "2147483648",
-            "\xef\xbc\x90", "\xef\xbc\x91", "\xef\xbc\x99",  // full-width 0, 1, 9
-            "\xef\xbd\x86", "\xef\xbc\xb8",                  // full-width f, X
-            "\xe3\x80\x80",                                  // ideographic space
-            std::string_view("\0", 1), "\x80", "\xff", "\x82\x58",
+            "+",
+            "-",
+            "$",
+            "x",
+            "X",
+            "0x",
+            "0X",
+            " ",
+            " ",
+            "\t",
+            "\n",
+            "\v",
+            "\f",
+            "\r",
+            "g",
+            "z",
+            "G",
+            "0",
+            "1",
+            "f",
+            "F",
+            "ff",
+            "-1",
+            "$FFFFFFFF",
+            "2147483648",
+            "\xef\xbc\x90",
+            "\xef\xbc\x91",
+            "\xef\xbc\x99",  // full-width 0, 1, 9
+            "\xef\xbd\x86",
+            "\xef\xbc\xb8",  // full-width f, X
+            "\xe3\x80\x80",  // ideographic space
+            std::string_view("\0", 1),
+            "\x80",
+            "\xff",
+            "\x82\x58",
         };
         switch (Pick(0, 9)) {
         case 0: AppendRun(text, kDecimal, Pick(1, 3)); break;
         case 1: AppendRun(text, kHex, Pick(1, 3)); break;
-        case 2: AppendRun(text, kDecimal, Pick(8, 12)); break;   // about the 32-bit edges
-        case 3: AppendRun(text, kHex, Pick(7, 9)); break;        // about FFFFFFFF
-        case 4: AppendRun(text, kHex, Pick(15, 18)); break;      // about 16 significant digits
-        case 5: AppendRun(text, "0", Pick(1, 40)); break;        // leading zeros
+        case 2: AppendRun(text, kDecimal, Pick(8, 12)); break;  // about the 32-bit edges
+        case 3: AppendRun(text, kHex, Pick(7, 9)); break;       // about FFFFFFFF
+        case 4: AppendRun(text, kHex, Pick(15, 18)); break;     // about 16 significant digits
+        case 5: AppendRun(text, "0", Pick(1, 40)); break;       // leading zeros
         case 6: AppendRun(text, Pick(0, 1) ? kDecimal : kHex, Pick(100, 3000)); break;  // very long
         default: text += kSingles[Pick(0, static_cast<int>(std::size(kSingles)) - 1)]; break;
         }
@@ -600,7 +659,8 @@ private:
 // the other: every chase ends within its bounds and leaves the pair showing
 // the byte that the text stands for, and both parsers agree with their
 // reference readings.
-TEST(ValueFieldsChase, EndsForRandomAdversarialTexts) {
+TEST(ValueFieldsChase, EndsForRandomAdversarialTexts)
+{
     AdversarialTexts texts(20261211u);
     std::mt19937 choose(7u);
     StandInForm form;
@@ -633,7 +693,8 @@ TEST(ValueFieldsChase, EndsForRandomAdversarialTexts) {
 // The parsers alone over arbitrary bytes (a fixed-seed stand-in for a fuzz
 // run): no crash, no overflow, no read past the end (the sanitizer build
 // checks that), and agreement with the reference readings.
-TEST(ValueFieldsParsers, AgreeWithReferenceOverRandomBytes) {
+TEST(ValueFieldsParsers, AgreeWithReferenceOverRandomBytes)
+{
     std::mt19937 random(314159u);
     static constexpr std::string_view kInteresting = "0123456789abcdefABCDEFxX$+- \t\n\v\f\rgz";
     for (int i = 0; i < 20000; ++i) {
@@ -664,7 +725,8 @@ TEST(ValueFieldsParsers, AgreeWithReferenceOverRandomBytes) {
 // ---------------------------------------------------------------------------
 // The parsers directly.
 
-TEST(ValueFieldsParsers, ParseDecimalCases) {
+TEST(ValueFieldsParsers, ParseDecimalCases)
+{
     constexpr std::int32_t kMin = INT32_MIN;
     constexpr std::int32_t kMax = INT32_MAX;
     const std::vector<std::pair<std::string, std::optional<std::int32_t>>> cases = {
@@ -746,7 +808,10 @@ TEST(ValueFieldsParsers, ParseDecimalCases) {
         {"\xef\xbc\x91\xef\xbc\x92", std::nullopt},  // full-width 12
         {"1\xef\xbc\x92", std::nullopt},
         {std::string("12\0", 3), std::nullopt},
-        {std::string("\0" "12", 3), std::nullopt},
+        {std::string("\0"
+                     "12",
+                     3),
+         std::nullopt},
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(Printable(text));
@@ -755,7 +820,8 @@ TEST(ValueFieldsParsers, ParseDecimalCases) {
     }
 }
 
-TEST(ValueFieldsParsers, ParseHexCases) {
+TEST(ValueFieldsParsers, ParseHexCases)
+{
     constexpr std::int32_t kMin = INT32_MIN;
     constexpr std::int32_t kMax = INT32_MAX;
     const std::vector<std::pair<std::string, std::optional<std::int32_t>>> cases = {
@@ -773,7 +839,10 @@ TEST(ValueFieldsParsers, ParseHexCases) {
         {"X1f", std::nullopt},
         {"$1f", std::nullopt},
         {"\xef\xbc\x91", std::nullopt},
-        {std::string("\0" "1", 2), std::nullopt},
+        {std::string("\0"
+                     "1",
+                     2),
+         std::nullopt},
         // The prefix: its "0" is a digit read.
         {"0x", 0},
         {"0X", 0},
@@ -792,7 +861,10 @@ TEST(ValueFieldsParsers, ParseHexCases) {
         {"1fz", 31},
         {"12 34", 0x12},
         {"1f\xef\xbc\x91", 31},
-        {std::string("1f\0" "2", 4), 31},
+        {std::string("1f\0"
+                     "2",
+                     4),
+         31},
         {"-1", -1},
         {"-ff", -255},
         {"+ff", 255},
@@ -839,7 +911,8 @@ TEST(ValueFieldsParsers, ParseHexCases) {
     }
 }
 
-TEST(ValueFieldsParsers, VeryLongDecimalTextsAreInvalidWithoutOverflow) {
+TEST(ValueFieldsParsers, VeryLongDecimalTextsAreInvalidWithoutOverflow)
+{
     EXPECT_EQ(ParseDecimal(std::string(100000, '9')), std::nullopt);
     EXPECT_EQ(ParseDecimal("-" + std::string(100000, '9')), std::nullopt);
     EXPECT_EQ(ParseDecimal("$" + std::string(100000, 'F')), std::nullopt);
@@ -852,7 +925,8 @@ TEST(ValueFieldsParsers, VeryLongDecimalTextsAreInvalidWithoutOverflow) {
 // ---------------------------------------------------------------------------
 // The texts of a byte.
 
-TEST(ValueFieldsTexts, TextsAreThoseOfPercentUAndPercentX) {
+TEST(ValueFieldsTexts, TextsAreThoseOfPercentUAndPercentX)
+{
     EXPECT_EQ(DecimalText(10), "10");
     EXPECT_EQ(HexText(10), "a");
     EXPECT_EQ(DecimalText(44), "44");
@@ -871,7 +945,8 @@ TEST(ValueFieldsTexts, TextsAreThoseOfPercentUAndPercentX) {
     }
 }
 
-TEST(ValueFieldsTexts, RoundTripForEveryByte) {
+TEST(ValueFieldsTexts, RoundTripForEveryByte)
+{
     for (int value = 0; value < 256; ++value) {
         const auto byte = static_cast<std::uint8_t>(value);
         SCOPED_TRACE(value);
@@ -882,7 +957,8 @@ TEST(ValueFieldsTexts, RoundTripForEveryByte) {
     }
 }
 
-TEST(ValueFieldsTexts, NormalisationKeepsTheLowEightBits) {
+TEST(ValueFieldsTexts, NormalisationKeepsTheLowEightBits)
+{
     EXPECT_EQ(quarnel::LowByte(-1), 255);
     EXPECT_EQ(quarnel::LowByte(300), 44);
     EXPECT_EQ(quarnel::LowByte(256), 0);
@@ -905,13 +981,15 @@ protected:
     void TearDown() override { quarnel::SignFlag = 0; }
 };
 
-TEST_F(ValueFieldsSign, CaptionsTableHoldsPlusAtZeroAndMinusAtOne) {
+TEST_F(ValueFieldsSign, CaptionsTableHoldsPlusAtZeroAndMinusAtOne)
+{
     EXPECT_STREQ(quarnel::kSignCaptions[0], "+");
     EXPECT_STREQ(quarnel::kSignCaptions[1], "-");
     EXPECT_EQ(sizeof quarnel::kSignCaptions, 4u);
 }
 
-TEST_F(ValueFieldsSign, CaptionsFollowSignFlag) {
+TEST_F(ValueFieldsSign, CaptionsFollowSignFlag)
+{
     StandInForm form;
     form.UpdateSignCaptions();
     EXPECT_EQ(form.Button4.caption, "+");
@@ -928,7 +1006,8 @@ TEST_F(ValueFieldsSign, CaptionsFollowSignFlag) {
 
 // Button5 is set from the table, then read back, and Button4 gets what was
 // read.
-TEST_F(ValueFieldsSign, UpdateSetsButton5ThenCopiesItsCaptionToButton4) {
+TEST_F(ValueFieldsSign, UpdateSetsButton5ThenCopiesItsCaptionToButton4)
+{
     StandInForm form;
     std::vector<std::string> log;
     form.Button4.log = &log;
@@ -938,7 +1017,8 @@ TEST_F(ValueFieldsSign, UpdateSetsButton5ThenCopiesItsCaptionToButton4) {
     EXPECT_EQ(log, (std::vector<std::string>{"set Button5 -", "read Button5", "set Button4 -"}));
 }
 
-TEST_F(ValueFieldsSign, AClickOnEitherButtonTogglesBothAndASecondRestores) {
+TEST_F(ValueFieldsSign, AClickOnEitherButtonTogglesBothAndASecondRestores)
+{
     for (const bool clickButton4 : {true, false}) {
         SCOPED_TRACE(clickButton4 ? "Button4" : "Button5");
         quarnel::SignFlag = 0;
@@ -960,7 +1040,8 @@ TEST_F(ValueFieldsSign, AClickOnEitherButtonTogglesBothAndASecondRestores) {
     }
 }
 
-TEST_F(ValueFieldsSign, ClicksOnTheTwoButtonsAlternate) {
+TEST_F(ValueFieldsSign, ClicksOnTheTwoButtonsAlternate)
+{
     StandInForm form;
     form.FormCreate();
     Click(form.Button4);
@@ -976,7 +1057,8 @@ TEST_F(ValueFieldsSign, ClicksOnTheTwoButtonsAlternate) {
 
 // Any value other than 0 counts as "not 0": the toggle goes to 0, and the
 // captions never index past the table.
-TEST_F(ValueFieldsSign, AFlagOutsideZeroAndOneTogglesToZero) {
+TEST_F(ValueFieldsSign, AFlagOutsideZeroAndOneTogglesToZero)
+{
     StandInForm form;
     quarnel::SignFlag = 7;
     form.UpdateSignCaptions();
@@ -986,7 +1068,8 @@ TEST_F(ValueFieldsSign, AFlagOutsideZeroAndOneTogglesToZero) {
     EXPECT_EQ(form.Button4.caption, "+");
 }
 
-TEST_F(ValueFieldsSign, FieldEditsLeaveTheSignAlone) {
+TEST_F(ValueFieldsSign, FieldEditsLeaveTheSignAlone)
+{
     StandInForm form;
     form.FormCreate();
     Click(form.Button4);

@@ -33,11 +33,13 @@ int maxDepth = 0;
 FuzzField decimalField;
 FuzzField hexField;
 
-std::string FieldText(const FuzzField& field) {
+std::string FieldText(const FuzzField& field)
+{
     return field.text;
 }
 
-void SetFieldText(FuzzField& field, std::string_view text) {
+void SetFieldText(FuzzField& field, std::string_view text)
+{
     if (field.text == text) return;
     field.text.assign(text);
     if (depth > 0) ++field.rewrites;
@@ -48,21 +50,25 @@ void SetFieldText(FuzzField& field, std::string_view text) {
     --depth;
 }
 
-void DecimalChange(FuzzField&) {
+void DecimalChange(FuzzField&)
+{
     quarnel::SyncFromDecimal(decimalField, hexField);
 }
 
-void HexChange(FuzzField&) {
+void HexChange(FuzzField&)
+{
     quarnel::SyncFromHex(hexField, decimalField);
 }
 
-void Check(bool holds) {
+void Check(bool holds)
+{
     if (!holds) std::abort();
 }
 
 // One user edit leaving `text` in `field`; the pair must end in step, showing
 // the byte that the text stands for, within the chase's bounds.
-void Edit(FuzzField& field, std::string_view text, bool hex) {
+void Edit(FuzzField& field, std::string_view text, bool hex)
+{
     decimalField.rewrites = 0;
     hexField.rewrites = 0;
     maxDepth = 0;
@@ -75,7 +81,8 @@ void Edit(FuzzField& field, std::string_view text, bool hex) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
     // The parsers alone: each result must read back through the texts of its

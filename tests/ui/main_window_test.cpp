@@ -29,8 +29,8 @@
 using quarnel::testing::Activate;
 using quarnel::testing::Click;
 using quarnel::testing::ClickMenuItem;
-using quarnel::testing::MessageBoxCatcher;
 using quarnel::testing::ClickTab;
+using quarnel::testing::MessageBoxCatcher;
 using quarnel::testing::ProgramWindows;
 using quarnel::testing::ReadFile;
 using quarnel::testing::ReplaceText;
@@ -40,7 +40,10 @@ using quarnel::testing::WhenModalShows;
 
 namespace {
 
-QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+QString Q(const std::string& utf8)
+{
+    return QString::fromStdString(utf8);
+}
 
 // The designer name of the control that has the focus (an editable combo
 // box's own line edit counts as the combo box).
@@ -158,8 +161,8 @@ TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThemWithTheirCaptions)
 {
     struct Control {
         const char* name;
-        QRect geometry;   // labels: only the top left corner counts
-        const char* text; // caption, title or text; null for none
+        QRect geometry;    // labels: only the top left corner counts
+        const char* text;  // caption, title or text; null for none
     };
     const Control controls[] = {
         {"GroupBox1", {4, 0, 257, 93}, "解析ﾌｧｲﾙ"},
@@ -198,10 +201,14 @@ TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThemWithTheirCaptions)
         }
         if (!c.text) continue;
         QString shown;
-        if (auto* group = qobject_cast<QGroupBox*>(widget)) shown = group->title();
-        else if (auto* label = qobject_cast<QLabel*>(widget)) shown = label->text();
-        else if (auto* button = qobject_cast<QPushButton*>(widget)) shown = button->text();
-        else if (auto* edit = qobject_cast<QLineEdit*>(widget)) shown = edit->text();
+        if (auto* group = qobject_cast<QGroupBox*>(widget))
+            shown = group->title();
+        else if (auto* label = qobject_cast<QLabel*>(widget))
+            shown = label->text();
+        else if (auto* button = qobject_cast<QPushButton*>(widget))
+            shown = button->text();
+        else if (auto* edit = qobject_cast<QLineEdit*>(widget))
+            shown = edit->text();
         EXPECT_EQ(shown, QString::fromUtf8(c.text));
     }
     // The groups lie on the tab strip's panel, above it in the stacking order.
@@ -209,9 +216,10 @@ TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThemWithTheirCaptions)
     EXPECT_GE(Form1->GroupBox2->y() - Form1->TabControl1->y(), Form1->TabControl1->DisplayRect().top());
     const QObjectList children = Form1->centralWidget()->children();
     EXPECT_GT(children.indexOf(Form1->GroupBox4), children.indexOf(Form1->TabControl1));
-    EXPECT_EQ(Form1->TabControl1->Tabs(),
-              QStringList({QStringLiteral("数値検索１"), QStringLiteral("数値検索２"), QStringLiteral("一致検索"),
-                           QStringLiteral("変化検索"), QStringLiteral("全変化検索")}));
+    EXPECT_EQ(
+        Form1->TabControl1->Tabs(),
+        QStringList({QStringLiteral("数値検索１"), QStringLiteral("数値検索２"), QStringLiteral("一致検索"),
+                     QStringLiteral("変化検索"), QStringLiteral("全変化検索")}));
 
     // The combo box: an editable drop-down list whose typing never adds items.
     EXPECT_TRUE(Form1->ComboBox1->isEditable());
@@ -249,11 +257,11 @@ TEST_F(MainWindowTest, EachTabSetsItsGroupsAndDirectionButtonsAndNothingElse)
         bool target, valueA, valueB, buttons;
     };
     const TabState states[] = {
-        {3, false, true, false, true},   // 変化検索
-        {1, false, true, true, false},   // 数値検索２
-        {2, false, false, false, false}, // 一致検索
-        {4, false, false, false, false}, // 全変化検索
-        {0, true, true, false, false},   // 数値検索１
+        {3, false, true, false, true},    // 変化検索
+        {1, false, true, true, false},    // 数値検索２
+        {2, false, false, false, false},  // 一致検索
+        {4, false, false, false, false},  // 全変化検索
+        {0, true, true, false, false},    // 数値検索１
     };
     ReplaceText(Form1->Edit1, QStringLiteral("/a"));
     ReplaceText(Form1->Edit3, QStringLiteral("12"));
@@ -335,20 +343,18 @@ struct FieldCase {
 };
 
 constexpr FieldCase kDecimalCases[] = {
-    {"", "0", "0"},           {"-", "0", "0"},          {"007", "7", "7"},
-    {"300", "44", "2c"},      {"256", "0", "0"},        {"2555", "251", "fb"},
-    {"1ff", "0", "0"},        {"$1F", "31", "1f"},      {"x1f", "31", "1f"},
-    {"0X1F", "31", "1f"},     {"  12", "12", "c"},      {"12 ", "0", "0"},
-    {"-1", "255", "ff"},      {"2147483648", "0", "0"}, {"\t12", "0", "0"},
-    {"１２", "0", "0"},
+    {"", "0", "0"},      {"-", "0", "0"},          {"007", "7", "7"},   {"300", "44", "2c"},
+    {"256", "0", "0"},   {"2555", "251", "fb"},    {"1ff", "0", "0"},   {"$1F", "31", "1f"},
+    {"x1f", "31", "1f"}, {"0X1F", "31", "1f"},     {"  12", "12", "c"}, {"12 ", "0", "0"},
+    {"-1", "255", "ff"}, {"2147483648", "0", "0"}, {"\t12", "0", "0"},  {"１２", "0", "0"},
 };
 
 constexpr FieldCase kHexCases[] = {
-    {"", "0", "0"},          {"FF", "ff", "255"},    {"1ff", "ff", "255"},
-    {"100", "0", "0"},       {"0x1F", "1f", "31"},   {"$1f", "0", "0"},
-    {"x1f", "0", "0"},       {"g", "0", "0"},        {" 1f", "1f", "31"},
-    {"1fz", "1f", "31"},     {"-1", "ff", "255"},    {"-ff", "1", "1"},
-    {"-", "0", "0"},         {" ", "0", "0"},        {"ffffffffffffffffff", "ff", "255"},
+    {"", "0", "0"},       {"FF", "ff", "255"},  {"1ff", "ff", "255"},
+    {"100", "0", "0"},    {"0x1F", "1f", "31"}, {"$1f", "0", "0"},
+    {"x1f", "0", "0"},    {"g", "0", "0"},      {" 1f", "1f", "31"},
+    {"1fz", "1f", "31"},  {"-1", "ff", "255"},  {"-ff", "1", "1"},
+    {"-", "0", "0"},      {" ", "0", "0"},      {"ffffffffffffffffff", "ff", "255"},
     {"\t1f", "1f", "31"},
 };
 
@@ -517,8 +523,8 @@ struct SearchCase {
     int tab;
     const char* valueA;
     const char* valueB;
-    bool minus;    // direction "-" chosen on 変化検索
-    bool targetB;  // ﾌｧｲﾙＢ chosen in the search target
+    bool minus;                      // direction "-" chosen on 変化検索
+    bool targetB;                    // ﾌｧｲﾙＢ chosen in the search target
     std::vector<std::string> lines;  // "{A}" and "{B}" stand for the paths
 };
 
@@ -529,26 +535,61 @@ const std::string kHeader1 = "   オフセット|   ファイルＡ  ";
 const std::string kHeader2 = "   オフセット|   ファイルＡ    ファイルＢ";
 
 const SearchCase kSearchCases[] = {
-    {"SingleValueInA", 0, "65", "66", false, false,
+    {"SingleValueInA",
+     0,
+     "65",
+     "66",
+     false,
+     false,
      {"{A}", "から   65(0x0041)のオフセットを検索します。", kTime, kStart, kHeader1,
       "    1(0x0001)|   65(0x0041)", "    4(0x0004)|   65(0x0041)", kEnd, ""}},
-    {"SingleValueInB", 0, "65", "66", false, true,
+    {"SingleValueInB",
+     0,
+     "65",
+     "66",
+     false,
+     true,
      {"{B}", "から   65(0x0041)のオフセットを検索します。", kTime, kStart, kHeader1,
       "    4(0x0004)|   65(0x0041)", kEnd, ""}},
-    {"ValuePair", 1, "65", "66", false, false,
+    {"ValuePair",
+     1,
+     "65",
+     "66",
+     false,
+     false,
      {"{A}", "が   65(0x0041)かつ、", "{B}", "が   66(0x0042)のオフセットを検索します。", kTime, kStart,
       kHeader2, "    1(0x0001)|   65(0x0041)    66(0x0042)", kEnd, ""}},
-    {"Match", 2, "65", "66", false, false,
+    {"Match",
+     2,
+     "65",
+     "66",
+     false,
+     false,
      {"{A}", "{B}", "が、一致するオフセットを検索します。", kTime, kStart, kHeader2,
       "    2(0x0002)|    5(0x0005)     5(0x0005)", "    4(0x0004)|   65(0x0041)    65(0x0041)",
       "    5(0x0005)|    0(0x0000)     0(0x0000)", kEnd, ""}},
-    {"ChangeUp", 3, "5", "66", false, false,
+    {"ChangeUp",
+     3,
+     "5",
+     "66",
+     false,
+     false,
      {"{A}", "から", "{B}", "に、   5(0x05増)変化しているオフセットを検索します。", kTime, kStart, kHeader2,
       "    0(0x0000)|   16(0x0010)    21(0x0015)", kEnd, ""}},
-    {"ChangeDown", 3, "5", "66", true, false,
+    {"ChangeDown",
+     3,
+     "5",
+     "66",
+     true,
+     false,
      {"{A}", "から", "{B}", "に、  -5(0x05減)変化しているオフセットを検索します。", kTime, kStart, kHeader2,
       "    6(0x0006)|   32(0x0020)    27(0x001b)", kEnd, ""}},
-    {"Difference", 4, "65", "66", false, false,
+    {"Difference",
+     4,
+     "65",
+     "66",
+     false,
+     false,
      {"{A}", "{B}", "が、一致しないオフセットを検索します。", kTime, kStart, kHeader2,
       "    0(0x0000)|   16(0x0010)    21(0x0015)", "    1(0x0001)|   65(0x0041)    66(0x0042)",
       "    3(0x0003)|  254(0x00fe)     3(0x0003)", "    6(0x0006)|   32(0x0020)    27(0x001b)", kEnd, ""}},
@@ -570,7 +611,8 @@ void SaveReportAs(const QString& path)
         ASSERT_NE(dialog, nullptr);
         WaitForListing(dialog);
         dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
-        Click(dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Save));
+        Click(dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))
+                  ->button(QDialogButtonBox::Save));
     });
     QTest::keyClick(Form3, Qt::Key_S, Qt::ControlModifier);
 }
@@ -632,7 +674,8 @@ TEST_F(MainWindowTest, SearchTrimsBlanksAndControlCharactersButKeepsFullWidthSpa
     };
     const Case cases[] = {
         {"SpacesAndTabs", " \t" + Q(a) + "\t  ", "  " + Q(b) + " \t", a, b, nullptr},
-        {"ControlCharacters", "\x01" + Q(a) + "\x1f\r\n", "\x7f" + Q(b), a, "\x7f" + b, "ﾌｧｲﾙＢが開けません。"},
+        {"ControlCharacters", "\x01" + Q(a) + "\x1f\r\n", "\x7f" + Q(b), a, "\x7f" + b,
+         "ﾌｧｲﾙＢが開けません。"},
         {"LeadingFullWidthSpace", "\u3000" + Q(a), Q(b), "\u3000" + a, b, "ﾌｧｲﾙＡが開けません。"},
         {"OnlyBlanks", "  \t ", Q(b), "", b, "ﾌｧｲﾙＡが開けません。"},
     };

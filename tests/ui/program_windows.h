@@ -2,6 +2,7 @@
 // the main window and the about box, and the few ways those tests type.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -13,7 +14,6 @@
 #include <QTimer>
 #include <functional>
 #include <vector>
-#include <gtest/gtest.h>
 
 #include "core/search.h"
 #include "core/sign_flag.h"
@@ -83,8 +83,10 @@ private:
         if (!box || !box->isVisible()) return;
         shown.push_back(Describe(*box));
         if (whileShown) whileShown();
-        if (box->button(QMessageBox::Ok)) ClickButton(*box, QMessageBox::Ok);
-        else box->close();
+        if (box->button(QMessageBox::Ok))
+            ClickButton(*box, QMessageBox::Ok);
+        else
+            box->close();
     }
 
     QTimer m_timer;

@@ -102,8 +102,11 @@ TEST_F(ReportViewTest, KeysMoveTheCaretAndSelect)
         QString copied;
     };
     const Case cases[] = {
-        {"SelectAll", {QKeySequence(QStringLiteral("Ctrl+A"))}, QStringLiteral("0123456789\nab日本語cd\nxyz")},
-        {"ToEndOfFirstLine", {QKeySequence(QStringLiteral("Ctrl+Home")), QKeySequence(QStringLiteral("Shift+End"))},
+        {"SelectAll",
+         {QKeySequence(QStringLiteral("Ctrl+A"))},
+         QStringLiteral("0123456789\nab日本語cd\nxyz")},
+        {"ToEndOfFirstLine",
+         {QKeySequence(QStringLiteral("Ctrl+Home")), QKeySequence(QStringLiteral("Shift+End"))},
          QStringLiteral("0123456789")},
         {"WideCharacters",
          {QKeySequence(QStringLiteral("Ctrl+Home")), QKeySequence(QStringLiteral("Down")),
@@ -111,7 +114,8 @@ TEST_F(ReportViewTest, KeysMoveTheCaretAndSelect)
           QKeySequence(QStringLiteral("Shift+Right")), QKeySequence(QStringLiteral("Shift+Right")),
           QKeySequence(QStringLiteral("Shift+Right"))},
          QStringLiteral("日本語")},
-        {"UpFromTheEnd", {QKeySequence(QStringLiteral("Ctrl+End")), QKeySequence(QStringLiteral("Shift+Up"))},
+        {"UpFromTheEnd",
+         {QKeySequence(QStringLiteral("Ctrl+End")), QKeySequence(QStringLiteral("Shift+Up"))},
          QStringLiteral("本語cd\nxyz")},
         {"WholeLinesWithTheirEnds",
          {QKeySequence(QStringLiteral("Ctrl+Home")), QKeySequence(QStringLiteral("Shift+Down")),
@@ -190,7 +194,8 @@ TEST_F(ReportViewTest, HundredMillionLinesOpenScrollToTheEndAndCopyTheLastLine)
     std::printf("10^8 lines: opened and painted in %lld ms, Ctrl+End and paint in %lld ms\n",
                 static_cast<long long>(openMs), static_cast<long long>(endMs));
 
-    const std::uint64_t visible = static_cast<std::uint64_t>(m_view.viewport()->height() / m_view.fontMetrics().height());
+    const std::uint64_t visible =
+        static_cast<std::uint64_t>(m_view.viewport()->height() / m_view.fontMetrics().height());
     EXPECT_EQ(m_view.TopLine(), kLines - visible);
     EXPECT_EQ(m_view.Cursor().line, kLines - 1);
 

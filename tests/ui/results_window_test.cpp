@@ -2,6 +2,8 @@
 // real save dialog, including saves that fail part-way.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -20,8 +22,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include "core/report.h"
 #include "core/search.h"
@@ -269,7 +269,9 @@ TEST_F(ResultsWindow, SavesEachLineAsItsBytesWithCrLf)
         std::string bytes;
     };
     const Case cases[] = {
-        {"Lines", {"abc", "100% \x8d\xcf\x82\xdd", "%s%n", ""}, "abc\r\n100% \x8d\xcf\x82\xdd\r\n%s%n\r\n\r\n"},
+        {"Lines",
+         {"abc", "100% \x8d\xcf\x82\xdd", "%s%n", ""},
+         "abc\r\n100% \x8d\xcf\x82\xdd\r\n%s%n\r\n\r\n"},
         {"EmptyReport", {}, ""},
     };
     for (const Case& c : cases) {
@@ -384,7 +386,8 @@ TEST_F(ResultsWindow, TxtFilterListsTxtFilesOfAnyCase)
         static_cast<QFileDialog*>(dialog)->setDirectory(Q(dir.Path()));
         // The folder is read in the background.
         QTRY_COMPARE(files->model()->rowCount(files->rootIndex()), 2);
-        for (int row = 0; row < 2; ++row) listed << files->model()->index(row, 0, files->rootIndex()).data().toString();
+        for (int row = 0; row < 2; ++row)
+            listed << files->model()->index(row, 0, files->rootIndex()).data().toString();
         Cancel(dialog);
     });
     EXPECT_EQ(SaveResults(), 1);
@@ -488,7 +491,9 @@ TEST_F(ResultsWindow, SaveThatFailsPartWayIsToldAndLeavesTheOldFile)
         if (c.fileSizeLimit) {
             EXPECT_EQ(ReadFile(target), "old contents\r\n");
             // Nothing half-written is left beside it.
-            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                                    std::filesystem::directory_iterator()),
+                      1);
         } else {
             EXPECT_TRUE(std::filesystem::is_symlink(target));
         }
@@ -500,7 +505,8 @@ TEST_F(ResultsWindow, SelectionTooLargeToCopyIsToldInTheMessageBox)
     // One line more than the copy limit allows, even at one byte a line.
     Report().AppendLine("heading");
     Report().BeginMatchRun(quarnel::MatchLayout::OneColumn, 0x41, -1, -1);
-    for (std::uint64_t offset = 0; offset < ReportView::kCopyLimitBytes; ++offset) Report().AppendMatch(offset, 0x41, 0);
+    for (std::uint64_t offset = 0; offset < ReportView::kCopyLimitBytes; ++offset)
+        Report().AppendMatch(offset, 0x41, 0);
     ShowResultsWindow();
     Activate(Form3);
     Form3->Memo1->setFocus();

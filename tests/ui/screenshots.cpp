@@ -6,11 +6,11 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QTimer>
 #include <cstdio>
 #include <filesystem>
@@ -22,12 +22,12 @@
 #include "tests/support/test_support.h"
 #include "ui/app.h"
 #include "ui/guarded_application.h"
+#include "ui/main.h"
 #include "ui/res.h"
 #include "ui/save_dialog.h"
 #include "ui/startup.h"
 #include "ui/tab_strip.h"
 #include "ui/ver.h"
-#include "ui/main.h"
 
 namespace {
 
@@ -80,7 +80,8 @@ std::filesystem::path MakeSampleFiles()
     std::string before(4096, '\0');
     for (std::size_t i = 0; i < before.size(); ++i) before[i] = static_cast<char>(i * 7);
     std::string after = before;
-    for (std::size_t i : {16u, 17u, 300u, 1025u, 2048u, 2049u, 2050u, 4000u}) after[i] = static_cast<char>(after[i] + 3);
+    for (std::size_t i : {16u, 17u, 300u, 1025u, 2048u, 2049u, 2050u, 4000u})
+        after[i] = static_cast<char>(after[i] + 3);
     std::ofstream(folder / "before.dat", std::ios::binary) << before;
     std::ofstream(folder / "after.dat", std::ios::binary) << after;
     return folder;
@@ -152,7 +153,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
         return 2;
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
     GuardedApplication application(argc, argv);
     g_folder = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     QDir().mkpath(g_folder);

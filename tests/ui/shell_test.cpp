@@ -95,12 +95,14 @@ TEST(Shell, EachWindowVariableIsSetBeforeItsWindowIsBuiltAndTheTitleAfter)
     std::vector<QWidget*> forms;
     QString mainCaption;
     bool iconSet = false;
-    const LoopRun run = RunWhileLooping([] { return RunApplication(CreateRecordingForms); }, [&] {
-        forms = Application->Forms();
-        mainCaption = g_first->windowTitle();
-        iconSet = g_first->windowIcon().cacheKey() == Application->Icon().cacheKey();
-        Application->Terminate();
-    });
+    const LoopRun run =
+        RunWhileLooping([] { return RunApplication(CreateRecordingForms); },
+                        [&] {
+                            forms = Application->Forms();
+                            mainCaption = g_first->windowTitle();
+                            iconSet = g_first->windowIcon().cacheKey() == Application->Icon().cacheKey();
+                            Application->Terminate();
+                        });
 
     EXPECT_EQ(run.exitCode, 0);
     ASSERT_EQ(g_seen.size(), 3u);

@@ -108,7 +108,7 @@ TEST_F(TabStripTest, RaisesChangedOnlyWhenTheUserSelectsAnotherTab)
     QSignalSpy changed(m_strip.get(), &TabStrip::Changed);
     int indexSeenByHandler = -1;
     QObject::connect(m_strip.get(), &TabStrip::Changed, m_strip.get(),
-            [&] { indexSeenByHandler = m_strip->TabIndex(); });
+                     [&] { indexSeenByHandler = m_strip->TabIndex(); });
 
     m_strip->SetTabIndex(2);  // the program's own choice
     EXPECT_EQ(changed.count(), 0);

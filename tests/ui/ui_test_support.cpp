@@ -43,7 +43,8 @@ void PollForModal(QPointer<QWidget> below, std::function<void(QWidget*)> action,
 void WhenModalShows(std::function<void(QWidget*)> action)
 {
     QPointer<QWidget> below = QApplication::activeModalWidget();
-    QTimer::singleShot(0, [below, action = std::move(action)]() mutable { PollForModal(below, std::move(action), 0); });
+    QTimer::singleShot(
+        0, [below, action = std::move(action)]() mutable { PollForModal(below, std::move(action), 0); });
 }
 
 void Click(QWidget* widget, QPoint at)

@@ -24,10 +24,10 @@ void Click(QWidget* widget, QPoint at = QPoint(-1, -1));
 struct ShownBox {
     QString caption;
     QString text;
-    int icon = -1;           // QMessageBox::Icon
-    int buttons = 0;         // how many buttons
-    bool okOnly = false;     // its one button is OK
-    bool appModal = false;   // modal to the whole application
+    int icon = -1;          // QMessageBox::Icon
+    int buttons = 0;        // how many buttons
+    bool okOnly = false;    // its one button is OK
+    bool appModal = false;  // modal to the whole application
 };
 [[nodiscard]] ShownBox Describe(const QMessageBox& box);
 
