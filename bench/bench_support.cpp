@@ -1,5 +1,5 @@
 // The benchmarks' shared options, timing, files and memory figures.
-#include "bench_support.h"
+#include "bench/bench_support.h"
 
 #include <fcntl.h>
 #include <unistd.h>

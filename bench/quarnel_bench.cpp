@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_support.h"
+#include "bench/bench_support.h"
 #include "core/large_buffer.h"
 #include "core/results_file.h"
 #include "core/search.h"

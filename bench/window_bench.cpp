@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_support.h"
+#include "bench/bench_support.h"
 #include "core/search.h"
 #include "ui/app.h"
 #include "ui/main.h"

@@ -1,8 +1,8 @@
 // The read-ahead thread. A slot belongs to the reader until it is published
 // and to the scanner from then until it is released.
-#include "block_reader.h"
+#include "core/block_reader.h"
 
-#include "large_buffer.h"
+#include "core/large_buffer.h"
 
 #include <algorithm>
 #include <mutex>

@@ -7,8 +7,8 @@
 #include <memory>
 #include <thread>
 
-#include "search_file.h"
-#include "slot_handoff.h"
+#include "core/search_file.h"
+#include "core/slot_handoff.h"
 
 namespace quarnel {
 

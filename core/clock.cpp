@@ -1,5 +1,5 @@
 // The system clock in the local time zone.
-#include "clock.h"
+#include "core/clock.h"
 
 namespace quarnel {
 

@@ -1,6 +1,6 @@
 // CP932 <-> UTF-8 through glibc's iconv, which knows CP932 (IBM and NEC
 // extensions, 0x5C as the backslash) unlike its SHIFT_JIS table.
-#include "cp932.h"
+#include "core/cp932.h"
 
 #include <iconv.h>
 

@@ -1,5 +1,5 @@
 // Large buffers, asking for huge pages.
-#include "large_buffer.h"
+#include "core/large_buffer.h"
 
 #include <sys/mman.h>
 

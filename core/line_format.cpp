@@ -1,6 +1,6 @@
 // Match-line formatting. Saving a report of hundreds of millions of lines is
 // dominated by this, so numbers are written by hand instead of by snprintf.
-#include "line_format.h"
+#include "core/line_format.h"
 
 #include <algorithm>
 #include <array>

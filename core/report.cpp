@@ -3,14 +3,14 @@
 // (LEB128, one byte when matches are dense) and only the bytes the run does
 // not fix. Every kBlockLines records an index entry holds the block's first
 // offset and position, so reading line i decodes at most one block.
-#include "report.h"
+#include "core/report.h"
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
 
-#include "line_format.h"
+#include "core/line_format.h"
 
 namespace quarnel {
 namespace {

@@ -1,6 +1,6 @@
 // Writing a report to a file or descriptor. A save is complete only when
 // every write and the close succeeded; until then the old file stays whole.
-#include "results_file.h"
+#include "core/results_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "cp932.h"
-#include "slot_handoff.h"
+#include "core/cp932.h"
+#include "core/slot_handoff.h"
 
 namespace quarnel {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "report.h"
+#include "core/report.h"
 
 namespace quarnel {
 

@@ -1,7 +1,7 @@
 // The plain and SSE2 kernels and the choice of kernel for this processor.
-#include "scan.h"
+#include "core/scan.h"
 
-#include "scan_simd.h"
+#include "core/scan_simd.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <emmintrin.h>

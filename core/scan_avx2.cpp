@@ -1,11 +1,11 @@
 // The AVX2 kernel. This file alone is compiled for AVX2; it is called only
 // after the processor has said it supports it.
-#include "scan.h"
+#include "core/scan.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
-#include "scan_simd.h"
+#include "core/scan_simd.h"
 
 namespace quarnel {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "scan.h"
+#include "core/scan.h"
 
 namespace quarnel {
 namespace {

@@ -1,18 +1,18 @@
 // The search frame and the five search modes. Each mode opens its files,
 // writes its heading lines, scans the files a block at a time and appends a
 // match line for every matching offset, then the end marker.
-#include "search.h"
+#include "core/search.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <vector>
 
-#include "block_reader.h"
-#include "cp932.h"
-#include "line_format.h"
-#include "scan.h"
-#include "texts.h"
+#include "core/block_reader.h"
+#include "core/cp932.h"
+#include "core/line_format.h"
+#include "core/scan.h"
+#include "core/texts.h"
 
 namespace quarnel {
 

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string>
 
-#include "clock.h"
-#include "message_sink.h"
-#include "report.h"
-#include "search_file.h"
-#include "sign_flag.h"
+#include "core/clock.h"
+#include "core/message_sink.h"
+#include "core/report.h"
+#include "core/search_file.h"
+#include "core/sign_flag.h"
 
 namespace quarnel {
 

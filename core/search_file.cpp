@@ -1,6 +1,6 @@
 // Opening and reading a search file with plain descriptors: large reads, no
 // per-byte calls, and nothing that can block on a FIFO or a device.
-#include "search_file.h"
+#include "core/search_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

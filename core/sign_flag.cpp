@@ -1,5 +1,5 @@
 // The change direction's one instance.
-#include "sign_flag.h"
+#include "core/sign_flag.h"
 
 namespace quarnel {
 

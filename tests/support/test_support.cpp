@@ -1,5 +1,5 @@
 // Shared test helpers.
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 #include <unistd.h>
 
