@@ -2,10 +2,9 @@
 // and to the scanner from then until it is released.
 #include "core/block_reader.h"
 
-#include "core/large_buffer.h"
-
 #include <algorithm>
-#include <mutex>
+
+#include "core/large_buffer.h"
 
 namespace quarnel {
 
@@ -29,23 +28,15 @@ struct BlockReader::Slots {
     }
 };
 
-namespace {
-
-// The slots of the last search, kept for the next: fresh buffers cost a page
-// fault per page, which shows next to a search of a few hundred MiB.
-std::mutex g_spareMutex;
-std::unique_ptr<BlockReader::Slots> g_spare;
-
-}  // namespace
-
-BlockReader::BlockReader(SearchFile& a, SearchFile* b, std::uint64_t length, bool skipHoles)
-    : m_a(a), m_b(b), m_length(length), m_skipHoles(skipHoles)
+void BlockReader::SlotsDelete::operator()(Slots* slots) const
 {
-    {
-        const std::lock_guard lock(g_spareMutex);
-        m_slots = std::move(g_spare);
-    }
-    if (!m_slots) m_slots = std::make_unique<Slots>();
+    delete slots;
+}
+
+BlockReader::BlockReader(SearchFile& a, SearchFile* b, std::uint64_t length, bool skipHoles, Memory& memory)
+    : m_a(a), m_b(b), m_length(length), m_skipHoles(skipHoles), m_home(memory), m_slots(std::move(memory))
+{
+    if (!m_slots) m_slots = Memory(new Slots);
     m_thread = std::thread([this] { ReadAhead(); });
 }
 
@@ -53,8 +44,7 @@ BlockReader::~BlockReader()
 {
     m_handoff.Stop();
     m_thread.join();
-    const std::lock_guard lock(g_spareMutex);
-    g_spare = std::move(m_slots);
+    m_home = std::move(m_slots);
 }
 
 bool BlockReader::Next(Block& block)
@@ -94,7 +84,9 @@ void BlockReader::ReadAhead()
         block.a = slot.a;
         block.b = m_b ? slot.b : nullptr;
         block.gotA = m_a.ReadAt(base, slot.a, block.want);
+        if (block.gotA < block.want) block.errorA = m_a.LastReadError();
         block.gotB = m_b ? m_b->ReadAt(base, slot.b, block.want) : block.want;
+        if (block.gotB < block.want) block.errorB = m_b->LastReadError();
         m_handoff.Publish();
         if (block.gotA < block.want || block.gotB < block.want) return;  // the last block
         base += block.want;

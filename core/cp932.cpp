@@ -71,4 +71,32 @@ std::string Cp932ToUtf8(std::string_view cp932)
     return Convert("UTF-8", "CP932", cp932, Cp932SequenceLength);
 }
 
+std::string Cp932ToUtf8Stream::Convert(std::string_view piece)
+{
+    std::string out;
+    if (!m_held.empty() && !piece.empty()) {
+        m_held.push_back(piece.front());
+        piece.remove_prefix(1);
+        out = Cp932ToUtf8(m_held);
+        m_held.clear();
+    }
+    // Walk from the piece's start, which is a character's start, to see
+    // whether its last byte opens a character the next piece completes.
+    std::size_t i = 0;
+    while (i < piece.size()) i += Cp932SequenceLength(static_cast<unsigned char>(piece[i]));
+    if (i > piece.size()) {
+        m_held.assign(1, piece.back());
+        piece.remove_suffix(1);
+    }
+    out += Cp932ToUtf8(piece);
+    return out;
+}
+
+std::string Cp932ToUtf8Stream::Finish()
+{
+    std::string out = Cp932ToUtf8(m_held);
+    m_held.clear();
+    return out;
+}
+
 }  // namespace quarnel

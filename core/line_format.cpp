@@ -77,17 +77,37 @@ ByteColumns MakeByteColumns()
 
 const ByteColumns kByteColumns = MakeByteColumns();
 
+// What follows the offset column: "|" and a byte's column, and in two
+// columns " " and the second byte's column.
+constexpr std::size_t ValuesSize(MatchLayout layout)
+{
+    return layout == MatchLayout::OneColumn ? 14 : 28;
+}
+
 std::size_t WriteValues(char* out, MatchLayout layout, std::uint8_t a, std::uint8_t b)
 {
     out[0] = '|';
     std::memcpy(out + 1, kByteColumns[a].data(), 13);
-    if (layout == MatchLayout::OneColumn) return 14;
+    if (layout == MatchLayout::OneColumn) return ValuesSize(layout);
     out[14] = ' ';
     std::memcpy(out + 15, kByteColumns[b].data(), 13);
-    return 28;
+    return ValuesSize(layout);
 }
 
 }  // namespace
+
+std::size_t NumberColumnWidth(std::uint64_t value)
+{
+    std::size_t decimal = 1, hex = 1;
+    for (std::uint64_t rest = value; rest >= 10; rest /= 10) ++decimal;
+    for (std::uint64_t rest = value; rest >= 16; rest /= 16) ++hex;
+    return std::max<std::size_t>(decimal, 5) + 3 + std::max<std::size_t>(hex, 4) + 1;
+}
+
+std::size_t MatchLineSize(MatchLayout layout, std::uint64_t offset)
+{
+    return NumberColumnWidth(offset) + ValuesSize(layout);
+}
 
 std::size_t WriteNumberColumn(char* out, std::uint64_t value)
 {

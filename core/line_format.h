@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/report.h"
+#include "core/report_sink.h"
 
 namespace quarnel {
 
@@ -16,6 +16,11 @@ namespace quarnel {
 std::size_t AppendNumberColumn(std::string& out, std::uint64_t value);
 // The same into `out`, which must have room for 32 characters.
 std::size_t WriteNumberColumn(char* out, std::uint64_t value);
+
+// The width of "%5lu(0x%04lx)" for `value`: 13 up to 65535, wider beyond.
+[[nodiscard]] std::size_t NumberColumnWidth(std::uint64_t value);
+// The length of a match line in `layout` at `offset`, without line end.
+[[nodiscard]] std::size_t MatchLineSize(MatchLayout layout, std::uint64_t offset);
 
 // The 13 characters of a byte value's column: "%5lu(0x%04x)" of 0..255.
 [[nodiscard]] const char* ByteColumn(std::uint8_t value);

@@ -6,7 +6,9 @@
 #include "core/report.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <stdexcept>
 
@@ -28,10 +30,7 @@ struct Block {
 };
 
 struct Run {
-    MatchLayout layout;
-    int fixedA;
-    int fixedB;
-    int bFromA;
+    MatchRun shared;
     bool storeA;
     bool storeB;
     std::vector<Block> blocks;
@@ -43,6 +42,14 @@ struct Segment {
     bool isRun;
     std::size_t index;  // first text line, or the run
 };
+
+// Makes room for one more element, growing geometrically (reserve() alone
+// would grow by one, copying the whole vector every time).
+template <class T>
+void ReserveOneMore(std::vector<T>& items)
+{
+    if (items.size() == items.capacity()) items.reserve(items.capacity() * 2 + 16);
+}
 
 std::uint64_t ReadDelta(const std::uint8_t*& in)
 {
@@ -76,13 +83,14 @@ public:
     {
         if (m_left == 0) Seek(m_block + 1);
         m_offset += ReadDelta(m_in);
-        a = m_run.storeA ? *m_in++ : static_cast<std::uint8_t>(m_run.fixedA);
+        const MatchRun& shared = m_run.shared;
+        a = m_run.storeA ? *m_in++ : *shared.fixedA;
         if (m_run.storeB) {
             b = *m_in++;
-        } else if (m_run.bFromA >= 0) {
-            b = static_cast<std::uint8_t>(a + m_run.bFromA);
+        } else if (shared.bFromA) {
+            b = static_cast<std::uint8_t>(a + *shared.bFromA);
         } else {
-            b = static_cast<std::uint8_t>(m_run.fixedB);
+            b = *shared.fixedB;
         }
         offset = m_offset;
         --m_left;
@@ -116,35 +124,67 @@ struct Report::Store {
 Report::Report() : m_store(std::make_unique<Store>()) {}
 Report::~Report() = default;
 
-void Report::AppendLine(std::string_view cp932)
+std::error_code Report::AppendLine(std::string_view cp932)
 {
     CloseMatchRun();
     Store& store = *m_store;
-    if (store.segments.empty() || store.segments.back().isRun) {
-        store.segments.push_back({m_lineCount, false, store.texts.size()});
+    try {
+        // Room first, so that a failure leaves the report as it was.
+        ReserveOneMore(store.segments);
+        ReserveOneMore(store.texts);
+        std::string text(cp932);
+        if (store.segments.empty() || store.segments.back().isRun) {
+            store.segments.push_back({m_lineCount, false, store.texts.size()});
+        }
+        store.texts.push_back(std::move(text));
+    } catch (const std::bad_alloc&) {
+        return std::make_error_code(std::errc::not_enough_memory);
     }
-    store.texts.emplace_back(cp932);
     store.longestText = std::max(store.longestText, cp932.size());
     ++m_lineCount;
     if (m_listener) m_listener();
+    return {};
 }
 
-void Report::BeginMatchRun(MatchLayout layout, int fixedA, int fixedB, int bFromA)
+std::error_code Report::BeginMatchRun(const MatchRun& shared)
 {
     CloseMatchRun();
     Run run{};
-    run.layout = layout;
-    run.fixedA = fixedA;
-    run.fixedB = layout == MatchLayout::TwoColumns ? fixedB : fixedA;
-    run.bFromA = layout == MatchLayout::TwoColumns ? bFromA : -1;
-    run.storeA = fixedA < 0;
-    run.storeB = layout == MatchLayout::TwoColumns && fixedB < 0 && bFromA < 0;
-    m_store->segments.push_back({m_lineCount, true, m_store->runs.size()});
-    m_store->runs.push_back(std::move(run));
+    run.shared = shared;
+    if (shared.layout == MatchLayout::OneColumn) {
+        // One column shows one byte: b is never read.
+        run.shared.fixedB = shared.fixedA.value_or(0);
+        run.shared.bFromA.reset();
+    }
+    run.storeA = !shared.fixedA;
+    run.storeB = shared.layout == MatchLayout::TwoColumns && !shared.fixedB && !shared.bFromA;
+    try {
+        ReserveOneMore(m_store->segments);
+        m_store->runs.push_back(std::move(run));
+    } catch (const std::bad_alloc&) {
+        return std::make_error_code(std::errc::not_enough_memory);
+    }
+    m_store->segments.push_back({m_lineCount, true, m_store->runs.size() - 1});
     m_storeA = m_store->runs.back().storeA;
     m_storeB = m_store->runs.back().storeB;
     m_runOpen = true;
     m_blockLeft = 0;
+    return {};
+}
+
+std::error_code Report::AppendMatches(const MatchBlock& block)
+{
+    try {
+        for (std::size_t group = 0; group * 64 < block.size; ++group) {
+            for (std::uint64_t bits = block.masks[group]; bits != 0; bits &= bits - 1) {
+                const std::size_t i = group * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+                AppendMatch(block.base + i, block.a[i], block.b[i]);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return std::make_error_code(std::errc::not_enough_memory);
+    }
+    return {};
 }
 
 void Report::CloseMatchRun()
@@ -159,19 +199,25 @@ void Report::StartBlock(std::uint64_t offset)
 {
     if (!m_runOpen) throw std::logic_error("a match line needs an open match run");
     Store& store = *m_store;
-    store.chunkUsed =
+    const std::size_t used =
         m_cursor ? static_cast<std::size_t>(m_cursor - store.chunks.back().get()) : store.chunkUsed;
+    Run& run = store.runs.back();
+    // Everything that can fail comes first, so that a failure changes nothing.
+    ReserveOneMore(run.blocks);
     // A block's records never straddle two chunks.
-    if (kChunkBytes - store.chunkUsed < kBlockLines * kMaxRecordBytes) {
+    const bool newChunk = kChunkBytes - used < kBlockLines * kMaxRecordBytes;
+    if (newChunk) {
+        ReserveOneMore(store.chunks);
+        std::unique_ptr<std::uint8_t[]> chunk;
         if (m_spareChunks.empty()) {
-            store.chunks.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kChunkBytes));
+            chunk = std::make_unique_for_overwrite<std::uint8_t[]>(kChunkBytes);
         } else {
-            store.chunks.push_back(std::move(m_spareChunks.back()));
+            chunk = std::move(m_spareChunks.back());
             m_spareChunks.pop_back();
         }
-        store.chunkUsed = 0;
+        store.chunks.push_back(std::move(chunk));
     }
-    Run& run = store.runs.back();
+    store.chunkUsed = newChunk ? 0 : used;
     run.blocks.push_back({static_cast<std::uint32_t>(store.chunks.size() - 1),
                           static_cast<std::uint32_t>(store.chunkUsed), offset});
     m_cursor = store.chunks.back().get() + store.chunkUsed;
@@ -219,7 +265,7 @@ std::string Report::Line(std::uint64_t index) const
     for (std::uint64_t skip = inSegment % kBlockLines; skip-- > 0;) reader.Next(offset, a, b);
     reader.Next(offset, a, b);
     char text[kMaxMatchLine];
-    return std::string(text, WriteMatchLine(text, run.layout, offset, a, b));
+    return std::string(text, WriteMatchLine(text, run.shared.layout, offset, a, b));
 }
 
 std::size_t Report::LongestLine() const
@@ -233,7 +279,7 @@ std::size_t Report::LongestLine() const
         // Lines only widen as offsets grow, so the last one is the widest.
         const bool open = m_runOpen && i + 1 == store.runs.size();
         const std::uint64_t last = open ? m_lastOffset : run.lastOffset;
-        longest = std::max(longest, WriteMatchLine(text, run.layout, last, 0, 0));
+        longest = std::max(longest, WriteMatchLine(text, run.shared.layout, last, 0, 0));
     }
     return longest;
 }
@@ -289,7 +335,7 @@ std::size_t Report::TextReader::Read(char* buffer, std::size_t capacity)
             const Run& run = store.runs[segment.index];
             if (!state.runReader && count > 0) {
                 state.runReader.emplace(run, store.chunks, 0);
-                state.lineWriter.emplace(run.layout, lineEnd);
+                state.lineWriter.emplace(run.shared.layout, lineEnd);
             }
             const std::size_t limit = capacity - kMaxMatchLine - 16;
             std::uint64_t offset = 0;
@@ -308,19 +354,6 @@ std::size_t Report::TextReader::Read(char* buffer, std::size_t capacity)
     return used;
 }
 
-namespace {
-
-// The width of the offset column "%5lu(0x%04lx)" for `offset`.
-std::size_t OffsetColumnWidth(std::uint64_t offset)
-{
-    std::size_t decimal = 1, hex = 1;
-    for (std::uint64_t rest = offset; rest >= 10; rest /= 10) ++decimal;
-    for (std::uint64_t rest = offset; rest >= 16; rest /= 16) ++hex;
-    return std::max<std::size_t>(decimal, 5) + 3 + std::max<std::size_t>(hex, 4) + 1;
-}
-
-}  // namespace
-
 std::uint64_t Report::TextSize(std::string_view lineEnd) const
 {
     const Store& store = *m_store;
@@ -331,7 +364,7 @@ std::uint64_t Report::TextSize(std::string_view lineEnd) const
         if (!segment.isRun) continue;
         const Run& run = store.runs[segment.index];
         const std::uint64_t count = store.SegmentEnd(s, m_lineCount) - segment.firstLine;
-        const std::size_t tail = (run.layout == MatchLayout::OneColumn ? 14 : 28) + lineEnd.size();
+        const MatchLayout layout = run.shared.layout;
         const bool open = m_runOpen && segment.index + 1 == store.runs.size();
         for (std::size_t k = 0; k < run.blocks.size(); ++k) {
             const std::uint64_t lines = std::min<std::uint64_t>(kBlockLines, count - k * kBlockLines);
@@ -340,9 +373,9 @@ std::uint64_t Report::TextSize(std::string_view lineEnd) const
             const std::uint64_t last = k + 1 < run.blocks.size() ? run.blocks[k + 1].firstOffset - 1
                                        : open                    ? m_lastOffset
                                                                  : run.lastOffset;
-            const std::size_t width = OffsetColumnWidth(run.blocks[k].firstOffset);
-            if (width == OffsetColumnWidth(last)) {
-                size += lines * (width + tail);
+            const std::size_t width = MatchLineSize(layout, run.blocks[k].firstOffset) + lineEnd.size();
+            if (width == MatchLineSize(layout, last) + lineEnd.size()) {
+                size += lines * width;
                 continue;
             }
             RunReader reader(run, store.chunks, k);
@@ -350,7 +383,7 @@ std::uint64_t Report::TextSize(std::string_view lineEnd) const
             std::uint8_t a = 0, b = 0;
             for (std::uint64_t i = 0; i < lines; ++i) {
                 reader.Next(offset, a, b);
-                size += OffsetColumnWidth(offset) + tail;
+                size += MatchLineSize(layout, offset) + lineEnd.size();
             }
         }
     }

@@ -10,13 +10,9 @@
 #include <string_view>
 #include <vector>
 
-namespace quarnel {
+#include "core/report_sink.h"
 
-// How the two bytes of a match line are kept and shown.
-enum class MatchLayout : std::uint8_t {
-    OneColumn,  // offset | value
-    TwoColumns  // offset | value of file A  value of file B
-};
+namespace quarnel {
 
 // Holds every line exactly as the search appended it. Heading lines are kept
 // as text; match lines, which can number in the billions, are kept as compact
@@ -24,22 +20,25 @@ enum class MatchLayout : std::uint8_t {
 // a line reads back the same as if its text had been stored.
 //
 // Not thread-safe: the search, the window and the save all run on one thread.
-class Report {
+// As a sink it fails only when memory runs out (ENOMEM); the lines taken
+// before stay.
+class Report final : public ReportSink {
 public:
     Report();
-    ~Report();
+    ~Report() override;
     Report(const Report&) = delete;
     Report& operator=(const Report&) = delete;
 
     // Appends one text line; `cp932` carries no line end.
-    void AppendLine(std::string_view cp932);
+    std::error_code AppendLine(std::string_view cp932) override;
 
-    // Starts a run of match lines. Bytes that the run fixes are given here and
-    // not stored per line: `fixedA`/`fixedB` are -1 where the line's own byte
-    // is stored, or the byte every line of the run shows. `bFromA` (0..255 or
-    // -1) derives b as a + bFromA, so match and change searches store one byte.
-    void BeginMatchRun(MatchLayout layout, int fixedA, int fixedB, int bFromA);
-    // Appends one match line of the current run. Offsets must increase.
+    // Starts a run of match lines. Bytes that the run fixes are not stored per
+    // line, and a b derived from a (match and change search) is not stored
+    // either: such a run stores one byte per line, or none.
+    std::error_code BeginMatchRun(const MatchRun& run) override;
+    std::error_code AppendMatches(const MatchBlock& block) override;
+    // Appends one match line of the current run. Offsets must increase; a
+    // byte the run fixes is not read.
     // Inline: a dense search calls this for nearly every byte it reads.
     void AppendMatch(std::uint64_t offset, std::uint8_t a, std::uint8_t b)
     {
@@ -107,7 +106,8 @@ private:
     struct Store;
     friend class TextReader;
     // Starts a block of match records (closing the previous one); throws
-    // std::logic_error when no match run is open.
+    // std::logic_error when no match run is open, std::bad_alloc when no
+    // memory is left.
     void StartBlock(std::uint64_t offset);
     void CloseMatchRun();
 

@@ -92,8 +92,11 @@ SaveOutcome WriteReport(const Report& report, int fd, ReportEncoding encoding)
 {
     int error = 0;
     if (encoding == ReportEncoding::Utf8Lf) {
-        report.ForEachText("\n",
-                           [&](std::string_view slice) { return WriteAll(fd, Cp932ToUtf8(slice), error); });
+        // A slice may end inside a two-byte character: the stream holds its
+        // first byte back for the next slice.
+        Cp932ToUtf8Stream utf8;
+        report.ForEachText("\n", [&](std::string_view slice) { return WriteAll(fd, utf8.Convert(slice), error); });
+        if (error == 0) WriteAll(fd, utf8.Finish(), error);
         return {error == 0, error};
     }
     // Formatting a large report costs as much as writing it, so a thread

@@ -1,6 +1,8 @@
 // The plain and SSE2 kernels and the choice of kernel for this processor.
 #include "core/scan.h"
 
+#include <cstdlib>
+
 #include "core/scan_simd.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -69,10 +71,23 @@ std::vector<NamedKernel> AvailableKernels()
     return kernels;
 }
 
-MaskKernel FastestKernel()
+const NamedKernel* FindKernel(std::string_view name)
 {
-    static const MaskKernel fastest = AvailableKernels().back().kernel;
-    return fastest;
+    static const std::vector<NamedKernel> kernels = AvailableKernels();
+    for (const NamedKernel& kernel : kernels) {
+        if (kernel.name == name) return &kernel;
+    }
+    return nullptr;
+}
+
+const NamedKernel& ChosenKernel()
+{
+    static const NamedKernel chosen = [] {
+        const char* forced = std::getenv("QUARNEL_KERNEL");
+        if (const NamedKernel* kernel = forced ? FindKernel(forced) : nullptr) return *kernel;
+        return AvailableKernels().back();
+    }();
+    return chosen;
 }
 
 }  // namespace quarnel

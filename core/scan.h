@@ -44,8 +44,12 @@ struct NamedKernel {
 
 // Every kernel this processor can run, the plain loop first and the fastest last.
 [[nodiscard]] std::vector<NamedKernel> AvailableKernels();
-// The fastest of them.
-[[nodiscard]] MaskKernel FastestKernel();
+// The kernel searches use: the one the environment variable QUARNEL_KERNEL
+// names ("plain", "sse2" or "avx2"; for bug reports and benchmarks) when this
+// processor can run it, else the fastest. Chosen once per process.
+[[nodiscard]] const NamedKernel& ChosenKernel();
+// The kernel `name` names among AvailableKernels(), if any.
+[[nodiscard]] const NamedKernel* FindKernel(std::string_view name);
 
 // The kernels, for the dispatch and for tests.
 void PlainMaskKernel(const ScanRule&, const std::uint8_t*, const std::uint8_t*, std::size_t, std::uint64_t*);

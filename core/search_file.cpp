@@ -8,22 +8,32 @@
 
 #include <cerrno>
 
+#include "core/search_result.h"
+
 namespace quarnel {
 
-bool SearchFile::Open(const std::string& path)
+std::error_code SearchFile::Open(const std::string& path)
 {
     Close();
     // O_NONBLOCK keeps a FIFO with no writer from blocking the open; a regular
     // file reads the same with or without it.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return false;
+    if (fd < 0) return {errno, std::generic_category()};
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::error_code error;
+    if (::fstat(fd, &info) != 0) {
+        error = {errno, std::generic_category()};
+    } else if (S_ISDIR(info.st_mode)) {
+        error = std::make_error_code(std::errc::is_a_directory);
+    } else if (!S_ISREG(info.st_mode)) {
+        error = SearchError::NotARegularFile;
+    }
+    if (error) {
         ::close(fd);
-        return false;
+        return error;
     }
     m_fd = fd;
-    return true;
+    return {};
 }
 
 void SearchFile::Close()
@@ -43,15 +53,22 @@ std::int64_t SearchFile::Length() const
 
 std::size_t SearchFile::ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size)
 {
+    m_readError.clear();
+    if (m_fd < 0) {
+        m_readError = std::make_error_code(std::errc::bad_file_descriptor);
+        return 0;
+    }
     std::size_t done = 0;
-    while (done < size && m_fd >= 0) {
+    while (done < size) {
         const ssize_t got = ::pread(m_fd, buffer + done, size - done, static_cast<off_t>(offset + done));
         if (got > 0) {
             done += static_cast<std::size_t>(got);
         } else if (got == 0) {
-            break;  // end of file before the length taken at the start
+            m_readError = SearchError::EndedEarly;  // before the length taken at the start
+            break;
         } else if (errno != EINTR) {
-            break;  // a read error
+            m_readError = {errno, std::generic_category()};
+            break;
         }
     }
     return done;

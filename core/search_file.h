@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <system_error>
 
 namespace quarnel {
 
@@ -14,9 +15,10 @@ public:
     SearchFile(const SearchFile&) = delete;
     SearchFile& operator=(const SearchFile&) = delete;
 
-    // Opens `path` for reading. Only a regular file opens: a directory, FIFO,
-    // socket or device is refused, and opening never blocks.
-    [[nodiscard]] bool Open(const std::string& path);
+    // Opens `path` for reading; returns why it could not (the system's
+    // error, or SearchError::NotARegularFile). Only a regular file opens: a
+    // directory, FIFO, socket or device is refused, and opening never blocks.
+    [[nodiscard]] std::error_code Open(const std::string& path);
     void Close();
     [[nodiscard]] bool IsOpen() const { return m_fd >= 0; }
 
@@ -25,8 +27,12 @@ public:
 
     // Reads up to `size` bytes from `offset` into `buffer` and returns how
     // many it read. Fewer than `size` means the file ended early (it shrank)
-    // or a read failed: either way the caller cannot go on.
+    // or a read failed: either way the caller cannot go on, and LastReadError()
+    // tells which.
     [[nodiscard]] std::size_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size);
+    // Why the last ReadAt came up short: the read's error, or
+    // SearchError::EndedEarly when the file ended.
+    [[nodiscard]] std::error_code LastReadError() const { return m_readError; }
 
     // Where data next starts at or after `offset`: past `offset` when a hole
     // (a run of unwritten zeros in a sparse file) starts there, else `offset`
@@ -38,6 +44,7 @@ public:
 
 private:
     int m_fd = -1;
+    std::error_code m_readError;
 };
 
 }  // namespace quarnel

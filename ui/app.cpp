@@ -84,7 +84,7 @@ TApplication::TApplication() : m_title(QFileInfo(QCoreApplication::applicationFi
 
 TApplication::~TApplication()
 {
-    if (m_sink) quarnel::SetMessageSink(nullptr);
+    m_searcher.reset();
     while (!m_forms.empty()) {
         OwnedForm form = std::move(m_forms.back());
         m_forms.pop_back();
@@ -124,11 +124,20 @@ void TApplication::Initialize()
     }
 
     if (!m_sink) m_sink = std::make_unique<Sink>();
-    quarnel::SetMessageSink(m_sink.get());
+    if (!m_searcher) {
+        m_searcher = std::make_unique<quarnel::DefaultSearcherScope>(
+            quarnel::SearchCollaborators{.messages = m_sink.get()});
+    }
 
     // The main window's closing ends the program (GuardedApplication sees
     // it); any other window only hides.
     QApplication::setQuitOnLastWindowClosed(false);
+}
+
+quarnel::MessageSink& TApplication::Messages()
+{
+    if (!m_sink) m_sink = std::make_unique<Sink>();
+    return *m_sink;
 }
 
 QWidget* TApplication::MainForm() const

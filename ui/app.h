@@ -14,6 +14,10 @@
 
 class QTemporaryDir;
 class QTranslator;
+namespace quarnel {
+class DefaultSearcherScope;
+class MessageSink;
+}  // namespace quarnel
 class TForm1;
 class TForm2;
 class TForm3;
@@ -47,10 +51,14 @@ public:
     TApplication& operator=(const TApplication&) = delete;
 
     // Prepares the program-wide settings: the MS font names mapped to the IPA
-    // fonts, the form font as default, Qt's Japanese texts, the core's message
-    // sink, the rule that only the main window's closing ends the program, and
-    // a settings folder of its own that goes with the application object.
+    // fonts, the form font as default, Qt's Japanese texts, the default
+    // searcher (telling failures in the message box), the rule that only the
+    // main window's closing ends the program, and a settings folder of its own
+    // that goes with the application object.
     void Initialize();
+
+    // The core's failures, told in the application message box.
+    [[nodiscard]] quarnel::MessageSink& Messages();
 
     // Creates a window of class T, owned by the application and hidden. The
     // variable points at the window before T's constructor runs, so the
@@ -105,6 +113,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_settingsFolder;
     struct Sink;
     std::unique_ptr<Sink> m_sink;
+    std::unique_ptr<quarnel::DefaultSearcherScope> m_searcher;
 };
 
 template <class T>

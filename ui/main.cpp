@@ -13,6 +13,7 @@
 
 #include "core/search.h"
 #include "core/value_fields.h"
+#include "core/version.h"
 #include "ui/app.h"
 #include "ui/open_dialog.h"
 #include "ui/res.h"
@@ -218,7 +219,7 @@ void TForm1::K3Click()
 void TForm1::KA1Click()
 {
     char version[16];
-    std::snprintf(version, sizeof version, "Ver %s", "0.01");
+    std::snprintf(version, sizeof version, "Ver %s", quarnel::kVersion.data());
     Form2->Label2->setText(QString::fromLatin1(version));
     Form2->Image1->setPixmap(Application->Icon().pixmap(32, 32));
     Form2->Label1->setText(Application->Title());

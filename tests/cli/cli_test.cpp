@@ -1,4 +1,5 @@
 // quarnel-cli as a script uses it: its output bytes and its exit statuses.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,8 +20,9 @@ struct Result {
     std::string out, err;
 };
 
-// Runs quarnel-cli with `args`, its output and errors sent to files.
-Result RunCli(const TempDir& dir, std::vector<std::string> args)
+// Runs quarnel-cli with `args` (and the variables `env`, "NAME=VALUE"), its
+// output and errors sent to files.
+Result RunCli(const TempDir& dir, std::vector<std::string> args, const std::vector<std::string>& env = {})
 {
     const std::string out = dir.File("stdout"), err = dir.File("stderr");
     const pid_t pid = ::fork();
@@ -31,6 +33,7 @@ Result RunCli(const TempDir& dir, std::vector<std::string> args)
         argv.push_back(nullptr);
         if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) _exit(127);
         ::setenv("LC_ALL", "C.UTF-8", 1);
+        for (const std::string& variable : env) ::putenv(const_cast<char*>(variable.c_str()));
         ::execv(QUARNEL_CLI, argv.data());
         _exit(127);
     }
@@ -101,6 +104,64 @@ TEST(Cli, FailuresAndUsageErrors)
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err.substr(0, c.errStart.size()), c.errStart);
     }
+}
+
+// After the program's own message, the file and the system's reason, as cmp
+// words them.
+TEST(Cli, FailuresNameTheFileAndTheReason)
+{
+    TempDir dir;
+    const std::string a = dir.Write("a", "ab");
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"Missing",
+         {"--mode", "diff", "-A", dir.File("none"), "-B", a},
+         "ﾌｧｲﾙＡが開けません。\nquarnel-cli: " + dir.File("none") + ": No such file or directory\n"},
+        {"Directory",
+         {"--mode=match", "-A", a, "-B", dir.Path().string()},
+         "ﾌｧｲﾙＢが開けません。\nquarnel-cli: " + dir.Path().string() + ": Is a directory\n"},
+        {"Fifo",
+         {"--mode=value", "--target=B", "-B", fifo},
+         "ﾌｧｲﾙＢが開けません。\nquarnel-cli: " + fifo + ": Not a regular file\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result result = RunCli(dir, c.args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
+// Options in both long forms; --version; the kernel a bug report can force.
+TEST(Cli, ReadsOptionsLikeAUnixToolAndTellsItsVersion)
+{
+    TempDir dir;
+    const std::string a = dir.Write("a", "aaaa"), b = dir.Write("b", "abab");
+    const Result spaced = RunCli(dir, {"--mode", "diff", "-A", a, "-B", b});
+    const Result joined = RunCli(dir, {"--mode=diff", "-A" + a, "-B", b});
+    EXPECT_EQ(joined.status, 0);
+    EXPECT_EQ(joined.out, spaced.out);
+    EXPECT_NE(joined.out.find("    3(0x0003)|   97(0x0061)    98(0x0062)\r\n"), std::string::npos);
+
+    const Result version = RunCli(dir, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.substr(0, 29), "quarnel-cli 0.01 (scan kernel");
+    for (const std::string kernel : {"plain", "sse2"}) {
+        SCOPED_TRACE(kernel);
+        const Result forced = RunCli(dir, {"--version"}, {"QUARNEL_KERNEL=" + kernel});
+        EXPECT_EQ(forced.out, "quarnel-cli 0.01 (scan kernel: " + kernel + ")\n");
+        EXPECT_EQ(RunCli(dir, {"--mode", "diff", "-A", a, "-B", b}, {"QUARNEL_KERNEL=" + kernel}).out,
+                  spaced.out);
+    }
+    // A kernel this machine lacks, or no kernel at all, leaves the choice to the program.
+    EXPECT_EQ(RunCli(dir, {"--version"}, {"QUARNEL_KERNEL=neon"}).out, version.out);
 }
 
 TEST(Cli, OutputFileIsReplacedOnlyWhenComplete)

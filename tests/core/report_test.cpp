@@ -66,11 +66,11 @@ TEST(Report, TextAndMatchLinesReadBackInOrder)
 {
     Report report;
     report.AppendLine("head");
-    report.BeginMatchRun(MatchLayout::TwoColumns, -1, -1, -1);
+    report.BeginMatchRun({.layout = MatchLayout::TwoColumns});
     report.AppendMatch(16, 65, 66);
     report.AppendMatch(70000, 0, 255);
     report.AppendLine("");
-    report.BeginMatchRun(MatchLayout::OneColumn, 9, -1, -1);
+    report.BeginMatchRun({.layout = MatchLayout::OneColumn, .fixedA = 9});
     report.AppendMatch(3, 0, 0);
     report.AppendLine("tail %s %n");
 
@@ -96,11 +96,11 @@ TEST(Report, TextAndMatchLinesReadBackInOrder)
 TEST(Report, RunsDeriveTheBytesTheyDoNotStore)
 {
     Report report;
-    report.BeginMatchRun(MatchLayout::TwoColumns, -1, -1, 0);  // match: b is a
+    report.BeginMatchRun({.layout = MatchLayout::TwoColumns, .bFromA = 0});  // match: b is a
     report.AppendMatch(1, 200, 0);
-    report.BeginMatchRun(MatchLayout::TwoColumns, -1, -1, 251);  // change by -5
+    report.BeginMatchRun({.layout = MatchLayout::TwoColumns, .bFromA = 251});  // change by -5
     report.AppendMatch(2, 21, 0);
-    report.BeginMatchRun(MatchLayout::TwoColumns, 65, 66, -1);  // value pair
+    report.BeginMatchRun({.layout = MatchLayout::TwoColumns, .fixedA = 65, .fixedB = 66});  // value pair
     report.AppendMatch(3, 0, 0);
     EXPECT_EQ(report.Line(0), "    1(0x0001)|  200(0x00c8)   200(0x00c8)");
     EXPECT_EQ(report.Line(1), "    2(0x0002)|   21(0x0015)    16(0x0010)");
@@ -114,7 +114,7 @@ TEST(Report, RandomAccessAcrossBlocksAndChunks)
     std::mt19937_64 random(3);
     Report report;
     report.AppendLine("first");
-    report.BeginMatchRun(MatchLayout::TwoColumns, -1, -1, -1);
+    report.BeginMatchRun({.layout = MatchLayout::TwoColumns});
     struct Appended {
         std::uint64_t offset;
         std::uint8_t a, b;
@@ -153,11 +153,11 @@ TEST(Report, TextSizeAndSmallReadsAgreeWithTheText)
 {
     Report report;
     report.AppendLine(std::string(1000, 'p'));
-    report.BeginMatchRun(MatchLayout::TwoColumns, -1, -1, -1);
+    report.BeginMatchRun({.layout = MatchLayout::TwoColumns});
     for (std::uint64_t offset = 99900; offset < 100100; ++offset) report.AppendMatch(offset, 1, 2);
     for (std::uint64_t offset = 65530; offset < 65540; ++offset) report.AppendMatch(offset * 1000, 1, 2);
     report.AppendLine("");
-    report.BeginMatchRun(MatchLayout::OneColumn, 3, -1, -1);
+    report.BeginMatchRun({.layout = MatchLayout::OneColumn, .fixedA = 3});
     for (std::uint64_t offset = 0; offset < 1000; offset += 3) report.AppendMatch(offset, 0, 0);
     for (const std::string_view lineEnd : {"\r\n", "\n"}) {
         const std::string text = Text(report, lineEnd);
@@ -174,7 +174,7 @@ TEST(Report, TextSizeAndSmallReadsAgreeWithTheText)
 TEST(Report, DenseMatchLinesCostUnderFourBytes)
 {
     Report report;
-    report.BeginMatchRun(MatchLayout::TwoColumns, -1, -1, -1);
+    report.BeginMatchRun({.layout = MatchLayout::TwoColumns});
     constexpr std::uint64_t kLines = 4'000'000;
     for (std::uint64_t i = 0; i < kLines; ++i) report.AppendMatch(i * 2, 1, 2);
     EXPECT_LE(static_cast<double>(report.MatchStorageBytes()) / kLines, 4.0);
@@ -186,7 +186,7 @@ TEST(Report, ClearEmptiesAndTellsTheListener)
     int told = 0;
     report.SetChangeListener([&] { ++told; });
     report.AppendLine("x");
-    report.BeginMatchRun(MatchLayout::OneColumn, 1, -1, -1);
+    report.BeginMatchRun({.layout = MatchLayout::OneColumn, .fixedA = 1});
     report.AppendMatch(0, 1, 1);
     EXPECT_EQ(told, 1);  // match lines do not call it
     report.Clear();

@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         m_report.AppendLine("\x83\x74\x83\x40\x83\x43\x83\x8b 100%s");  // ファイル 100%s
-        m_report.BeginMatchRun(MatchLayout::OneColumn, 65, -1, -1);
+        m_report.BeginMatchRun({.layout = MatchLayout::OneColumn, .fixedA = 65});
         m_report.AppendMatch(16, 0, 0);
         m_report.AppendLine("");
     }
@@ -48,6 +48,31 @@ TEST_F(ResultsFileTest, Utf8WritesLf)
     const std::string path = m_dir.File("report.txt");
     ASSERT_TRUE(SaveReportFile(m_report, path, ReportEncoding::Utf8Lf).ok);
     EXPECT_EQ(ReadFile(path), "ファイル 100%s\n   16(0x0010)|   65(0x0041)\n\n");
+}
+
+// The text is converted a few MiB at a time. A long line of two-byte
+// characters after a run of match lines is cut where a slice ends: with one
+// more byte before it, one of the two cuts falls inside a character.
+TEST_F(ResultsFileTest, Utf8IsWholeWhereASliceEndsInsideACharacter)
+{
+    for (const std::size_t lead : {0, 1}) {
+        SCOPED_TRACE(lead);
+        Report report;
+        report.BeginMatchRun({.layout = MatchLayout::TwoColumns});
+        for (std::uint64_t offset = 0; offset < 90000; ++offset) report.AppendMatch(offset, 1, 2);
+        std::string line(lead, 'x');
+        for (int i = 0; i < 300000; ++i) line += "\x82\xa0";  // あ
+        report.AppendLine(line);
+        const std::string path = m_dir.File("report.txt");
+        ASSERT_TRUE(SaveReportFile(report, path, ReportEncoding::Utf8Lf).ok);
+        const std::string saved = ReadFile(path);
+        std::string expected(lead, 'x');
+        for (int i = 0; i < 300000; ++i) expected += "あ";
+        expected += "\n";
+        ASSERT_GT(saved.size(), expected.size());
+        EXPECT_EQ(saved.substr(saved.size() - expected.size()), expected);
+        EXPECT_EQ(saved.find('?'), std::string::npos);
+    }
 }
 
 TEST_F(ResultsFileTest, EmptyReportGivesEmptyFile)
@@ -88,7 +113,7 @@ TEST_F(ResultsFileTest, FailedWriteLeavesTheOldFileAsItWas)
 {
     const std::string path = m_dir.Write("old.txt", "precious");
     Report big;
-    big.BeginMatchRun(MatchLayout::TwoColumns, -1, -1, -1);
+    big.BeginMatchRun({.layout = MatchLayout::TwoColumns});
     for (std::uint64_t i = 0; i < 200000; ++i) big.AppendMatch(i, 1, 2);
 
     struct rlimit saved {};

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@
 #include "core/block_reader.h"
 #include "core/line_format.h"
 #include "core/scan.h"
-#include "core/search.h"
+#include "core/searcher.h"
 #include "tests/support/test_support.h"
 
 namespace quarnel {
@@ -100,46 +101,56 @@ TEST(ScanKernel, ChangeRuleIsNeverForAmountsNoByteCanReach)
 
 class BlockEdgeTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        SetMessageSink(&m_sink);
-        SetClock(&m_clock);
-    }
-    void TearDown() override
-    {
-        SetMessageSink(nullptr);
-        SetClock(nullptr);
-        SignFlag = 0;
-    }
-
-    // Runs a search and checks its match lines against the byte loop.
+    // Runs a search with every kernel this processor has and checks its match
+    // lines against the byte loop.
     void Check(const std::string& pathA, const std::string& pathB, const std::vector<std::uint8_t>& a,
                const std::vector<std::uint8_t>& b, const RuleCase& rule)
     {
-        SearchPaths = {pathA, pathB};
-        SignFlag = rule.amount < 0 ? 1 : 0;
-        const int valueA = rule.mode == 3 ? std::abs(rule.amount) : rule.valueA;
-        ClearReport();
-        ASSERT_EQ(RunSearch(rule.mode, valueA, rule.valueB, 0), SearchStatus::Finished);
-        const Report& report = SearchReport();
-        const std::uint64_t heading = rule.mode == 0 ? 5 : rule.mode == 1 || rule.mode == 3 ? 7 : 6;
-        std::uint64_t line = heading;
+        SearchRequest request;
+        request.mode = ModeOfTab(rule.mode).value();
+        request.paths = {pathA, pathB};
+        request.valueA = rule.mode == 3 ? std::abs(rule.amount) : rule.valueA;
+        request.valueB = rule.valueB;
+        request.direction = rule.amount < 0 ? ChangeDirection::Decrease : ChangeDirection::Increase;
+
+        // The match lines the rules call for, as one text.
+        std::string expected;
         const std::size_t n = std::min(a.size(), rule.mode == 0 ? a.size() : b.size());
         const MatchLayout layout = rule.mode == 0 ? MatchLayout::OneColumn : MatchLayout::TwoColumns;
         char text[kMaxMatchLine];
         for (std::size_t i = 0; i < n; ++i) {
             if (!Expected(rule.mode, rule.valueA, rule.valueB, rule.amount, a[i], b.empty() ? 0 : b[i]))
                 continue;
-            ASSERT_LT(line, report.LineCount());
             const std::uint8_t shownA = rule.mode <= 1 ? static_cast<std::uint8_t>(rule.valueA) : a[i];
             const std::uint8_t shownB = rule.mode == 1 ? static_cast<std::uint8_t>(rule.valueB)
                                         : b.empty()    ? 0
                                                        : b[i];
-            ASSERT_EQ(report.Line(line), std::string(text, WriteMatchLine(text, layout, i, shownA, shownB)))
-                << "offset " << i;
-            ++line;
+            expected.append(text, WriteMatchLine(text, layout, i, shownA, shownB));
+            expected += "\n";
         }
-        EXPECT_EQ(line + 2, report.LineCount()) << "end marker and empty line follow the matches";
+
+        const std::size_t heading = rule.mode == 0 ? 5 : rule.mode == 1 || rule.mode == 3 ? 7 : 6;
+        for (const NamedKernel& kernel : AvailableKernels()) {
+            SCOPED_TRACE(kernel.name);
+            Report report;
+            Searcher searcher(
+                {.report = &report, .messages = &m_sink, .clock = &m_clock, .kernel = kernel.kernel});
+            ASSERT_EQ(searcher.Run(request).status, SearchStatus::Finished);
+            std::string whole;
+            ASSERT_TRUE(report.ForEachText("\n", [&](std::string_view slice) {
+                whole += slice;
+                return true;
+            }));
+            // Past the heading lines; before the end marker and the empty line.
+            std::size_t from = 0;
+            for (std::size_t line = 0; line < heading; ++line) from = whole.find('\n', from) + 1;
+            const std::size_t to = whole.rfind('\n', whole.size() - 2);
+            const std::size_t endMarker = whole.rfind('\n', to - 1) + 1;
+            ASSERT_EQ(whole.substr(from, endMarker - from), expected);
+            EXPECT_EQ(
+                report.LineCount(),
+                heading + 2 + static_cast<std::uint64_t>(std::count(expected.begin(), expected.end(), '\n')));
+        }
         EXPECT_TRUE(m_sink.messages.empty());
     }
 

@@ -8,9 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "core/report_lines.h"
 #include "core/search.h"
+#include "core/searcher.h"
 #include "tests/support/test_support.h"
 
 namespace quarnel {
@@ -31,30 +34,38 @@ std::vector<std::string> SjisLines(const std::vector<std::string>& utf8)
     return lines;
 }
 
+// A request in the windows' terms: tab index, values, target slot and the
+// direction buttons' sign.
+SearchRequest MakeRequest(const std::array<std::string, 2>& paths, int mode, int valueA = 0, int valueB = 0,
+                          int target = 0, int sign = 0)
+{
+    SearchRequest request;
+    request.mode = ModeOfTab(mode).value();
+    request.paths = paths;
+    request.valueA = valueA;
+    request.valueB = valueB;
+    request.target = target == 1 ? FileSlot::B : FileSlot::A;
+    request.direction = sign != 0 ? ChangeDirection::Decrease : ChangeDirection::Increase;
+    return request;
+}
+
 class SearchTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        SetClock(&m_clock);
-        SetMessageSink(&m_sink);
-        SignFlag = 0;
-        ClearReport();
-    }
-    void TearDown() override
-    {
-        SetClock(nullptr);
-        SetMessageSink(nullptr);
-        SignFlag = 0;
-    }
-
     // Runs a search over files holding `a` and `b` and returns its lines.
     std::vector<std::string> Run(int mode, std::string_view a, std::string_view b, int valueA = 0,
-                                 int valueB = 0, int target = 0)
+                                 int valueB = 0, int target = 0, int sign = 0)
     {
-        SearchPaths = {m_dir.Write("a.bin", a), m_dir.Write("b.bin", b)};
-        ClearReport();
-        m_status = RunSearch(mode, valueA, valueB, target);
-        return Lines(SearchReport());
+        m_paths = {m_dir.Write("a.bin", a), m_dir.Write("b.bin", b)};
+        m_result = Search(MakeRequest(m_paths, mode, valueA, valueB, target, sign));
+        return Lines(m_report);
+    }
+
+    // Runs `request` into a cleared report, stamped by `clock`.
+    SearchResult Search(const SearchRequest& request, const Clock* clock = nullptr)
+    {
+        m_report.Clear();
+        Searcher searcher({.report = &m_report, .messages = &m_sink, .clock = clock ? clock : &m_clock});
+        return searcher.Run(request);
     }
 
     std::string PathA() const { return m_dir.File("a.bin"); }
@@ -63,7 +74,9 @@ protected:
     TempDir m_dir;
     FixedClock m_clock;
     RecordingSink m_sink;
-    SearchStatus m_status = SearchStatus::NotOpened;
+    Report m_report;
+    std::array<std::string, 2> m_paths;
+    SearchResult m_result;
 };
 
 TEST_F(SearchTest, ValuePairWorkedExampleComesOutByteForByte)
@@ -79,10 +92,9 @@ TEST_F(SearchTest, ValuePairWorkedExampleComesOutByteForByte)
     std::filesystem::current_path(m_dir.Path());
     m_dir.Write("C:\\WORK\\A.DAT", a);
     m_dir.Write("C:\\WORK\\B.DAT", b);
-    SearchPaths = {"C:\\WORK\\A.DAT", "C:\\WORK\\B.DAT"};
-    const SearchStatus status = RunSearch(1, 65, 66, 0);
+    const SearchResult result = Search(MakeRequest({"C:\\WORK\\A.DAT", "C:\\WORK\\B.DAT"}, 1, 65, 66));
     std::filesystem::current_path(previous);
-    EXPECT_EQ(status, SearchStatus::Finished);
+    EXPECT_EQ(result.status, SearchStatus::Finished);
 
     const std::string expected =
         "C:\\WORK\\A.DAT\r\n"
@@ -99,7 +111,7 @@ TEST_F(SearchTest, ValuePairWorkedExampleComesOutByteForByte)
         "---------------\x8f\x49\x97\xb9---------------\r\n"
         "\r\n";
     std::string text;
-    SearchReport().ForEachText("\r\n", [&](std::string_view slice) {
+    m_report.ForEachText("\r\n", [&](std::string_view slice) {
         text += slice;
         return true;
     });
@@ -232,9 +244,8 @@ TEST_F(SearchTest, EachModeWritesItsDescriptionAndMatchLines)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SignFlag = c.sign;
-        const std::vector<std::string> lines = Run(c.mode, c.a, c.b, c.valueA, c.valueB, c.target);
-        EXPECT_EQ(m_status, SearchStatus::Finished);
+        const std::vector<std::string> lines = Run(c.mode, c.a, c.b, c.valueA, c.valueB, c.target, c.sign);
+        EXPECT_EQ(m_result.status, SearchStatus::Finished);
         std::vector<std::string> expected;
         for (const std::string& line : c.description) {
             expected.push_back(line == A ? PathA() : line == B ? PathB() : line);
@@ -269,10 +280,7 @@ TEST_F(SearchTest, TimestampWritesTheDayWithALeadingZero)
     time.tm_hour = 23;
     time.tm_min = 0;
     time.tm_sec = 59;
-    const FixedClock clock(time);
-    SetClock(&clock);
-    AddTimestampLine();
-    EXPECT_EQ(SearchReport().Line(0), "Mon Dec 07 23:00:59 2026");
+    EXPECT_EQ(TimestampLine(time), "Mon Dec 07 23:00:59 2026");
 }
 
 TEST_F(SearchTest, OffsetsWidenPastFourHexAndFiveDecimalDigits)
@@ -298,10 +306,8 @@ TEST_F(SearchTest, OffsetsBeyondFourGibibytesPrintInFull)
         ASSERT_EQ(::pwrite(fd, path == a ? "\x01" : "\x02", 1, kOffset), 1);
         ::close(fd);
     }
-    SearchPaths = {a, b};
-    ClearReport();
-    ASSERT_EQ(RunSearch(4, 0, 0, 0), SearchStatus::Finished);
-    const std::vector<std::string> lines = Lines(SearchReport());
+    ASSERT_EQ(Search(MakeRequest({a, b}, 4)).status, SearchStatus::Finished);
+    const std::vector<std::string> lines = Lines(m_report);
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(lines[6], "4294967296(0x100000000)|    1(0x0001)     2(0x0002)");
 }
@@ -317,34 +323,75 @@ TEST_F(SearchTest, FilesThatCannotBeOpenedLeaveTheReportEmpty)
         int mode, target;
         std::string a, b;
         std::vector<std::string> messages;
+        FileSlot failed;
+        std::error_code error;
     };
     const std::vector<Case> cases = {
-        {"BothMissingTellsOnlyA", 2, 0, "", "/nonexistent/b", {"ﾌｧｲﾙＡが開けません。"}},
-        {"BMissing", 1, 0, file, m_dir.File("missing"), {"ﾌｧｲﾙＢが開けません。"}},
-        {"DirectoryAsA", 4, 0, dir, file, {"ﾌｧｲﾙＡが開けません。"}},
-        {"FifoAsADoesNotBlock", 3, 0, fifo, file, {"ﾌｧｲﾙＡが開けません。"}},
-        {"DeviceAsB", 4, 0, file, "/dev/zero", {"ﾌｧｲﾙＢが開けません。"}},
-        {"ValueOnBWithBMissing", 0, 1, file, "", {"ﾌｧｲﾙＢが開けません。"}},
+        {"BothMissingTellsOnlyA",
+         2,
+         0,
+         "",
+         "/nonexistent/b",
+         {"ﾌｧｲﾙＡが開けません。"},
+         FileSlot::A,
+         std::make_error_code(std::errc::no_such_file_or_directory)},
+        {"BMissing",
+         1,
+         0,
+         file,
+         m_dir.File("missing"),
+         {"ﾌｧｲﾙＢが開けません。"},
+         FileSlot::B,
+         std::make_error_code(std::errc::no_such_file_or_directory)},
+        {"DirectoryAsA",
+         4,
+         0,
+         dir,
+         file,
+         {"ﾌｧｲﾙＡが開けません。"},
+         FileSlot::A,
+         std::make_error_code(std::errc::is_a_directory)},
+        {"FifoAsADoesNotBlock",
+         3,
+         0,
+         fifo,
+         file,
+         {"ﾌｧｲﾙＡが開けません。"},
+         FileSlot::A,
+         SearchError::NotARegularFile},
+        {"DeviceAsB",
+         4,
+         0,
+         file,
+         "/dev/zero",
+         {"ﾌｧｲﾙＢが開けません。"},
+         FileSlot::B,
+         SearchError::NotARegularFile},
+        {"ValueOnBWithBMissing",
+         0,
+         1,
+         file,
+         "",
+         {"ﾌｧｲﾙＢが開けません。"},
+         FileSlot::B,
+         std::make_error_code(std::errc::no_such_file_or_directory)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_sink.messages.clear();
-        SearchPaths = {c.a, c.b};
-        ClearReport();
-        EXPECT_EQ(RunSearch(c.mode, 0, 0, c.target), SearchStatus::NotOpened);
-        EXPECT_EQ(SearchReport().LineCount(), 0u);
+        const SearchResult result = Search(MakeRequest({c.a, c.b}, c.mode, 0, 0, c.target));
+        EXPECT_EQ(result.status, SearchStatus::NotOpened);
+        EXPECT_EQ(result.file, c.failed);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(m_report.LineCount(), 0u);
         EXPECT_EQ(m_sink.messages, SjisLines(c.messages));
-        EXPECT_FALSE(SearchFiles[0].IsOpen());
-        EXPECT_FALSE(SearchFiles[1].IsOpen());
     }
 }
 
 TEST_F(SearchTest, ValueSearchOnBIgnoresAMissingFileA)
 {
-    SearchPaths = {"", m_dir.Write("b", "zz")};
-    ClearReport();
-    EXPECT_EQ(RunSearch(0, 'z', 0, 1), SearchStatus::Finished);
-    EXPECT_EQ(SearchReport().LineCount(), 9u);
+    EXPECT_EQ(Search(MakeRequest({"", m_dir.Write("b", "zz")}, 0, 'z', 0, 1)).status, SearchStatus::Finished);
+    EXPECT_EQ(m_report.LineCount(), 9u);
     EXPECT_TRUE(m_sink.messages.empty());
 }
 
@@ -369,30 +416,50 @@ TEST_F(SearchTest, AFileThatShrinksKeepsEarlierMatchesAndLacksTheEnd)
     constexpr std::size_t kSize = 600 * 1024;
     std::string a(kSize, 'x'), b(kSize, 'x');
     b[10] = b[kSize - 10] = 'y';
-    SearchPaths = {m_dir.Write("a", a), m_dir.Write("b", b)};
+    std::array<std::string, 2> paths = {m_dir.Write("a", a), m_dir.Write("b", b)};
     for (int shrinking : {0, 1}) {
         SCOPED_TRACE(shrinking);
         m_sink.messages.clear();
-        ShrinkingClock clock(SearchPaths[shrinking], 300 * 1024);
-        SetClock(&clock);
-        ClearReport();
-        EXPECT_EQ(RunSearch(4, 0, 0, 0), SearchStatus::ReadFailed);
-        const std::vector<std::string> lines = Lines(SearchReport());
+        ShrinkingClock clock(paths[shrinking], 300 * 1024);
+        const SearchResult result = Search(MakeRequest(paths, 4), &clock);
+        EXPECT_EQ(result.status, SearchStatus::ReadFailed);
+        EXPECT_EQ(result.file, shrinking ? FileSlot::B : FileSlot::A);
+        EXPECT_EQ(result.error, SearchError::EndedEarly);
+        const std::vector<std::string> lines = Lines(m_report);
         ASSERT_EQ(lines.size(), 7u);  // two paths, sentence, timestamp, start, header, one match
         EXPECT_EQ(lines.back(), "   10(0x000a)|  120(0x0078)   121(0x0079)");
         EXPECT_EQ(m_sink.messages,
                   SjisLines({shrinking ? "ﾌｧｲﾙＢが読み込めません。" : "ﾌｧｲﾙＡが読み込めません。"}));
-        EXPECT_FALSE(SearchFiles[0].IsOpen());
-        EXPECT_FALSE(SearchFiles[1].IsOpen());
-        SearchPaths[shrinking] = m_dir.Write(shrinking ? "b" : "a", shrinking ? b : a);
+        paths[shrinking] = m_dir.Write(shrinking ? "b" : "a", shrinking ? b : a);
     }
 }
 
-TEST_F(SearchTest, UnknownModeAppendsNothing)
+// The windows' names run the same search on the default searcher, over
+// SearchPaths and SignFlag.
+TEST_F(SearchTest, WindowNamesRunTheDefaultSearcher)
 {
-    SearchPaths = {m_dir.Write("a", "a"), m_dir.Write("b", "a")};
-    EXPECT_EQ(RunSearch(5, 0, 0, 0), SearchStatus::NotOpened);
+    const DefaultSearcherScope scope({.messages = &m_sink, .clock = &m_clock});
+    SearchPaths = {m_dir.Write("a", "\x15\x10"), m_dir.Write("b", "\x10\x10")};
+    SignFlag = 1;
+    ClearReport();
+    EXPECT_EQ(RunSearch(3, 5, 0, 0), SearchStatus::Finished);
+    const std::vector<std::string> fromWindows = Lines(SearchReport());
+    ASSERT_EQ(fromWindows.size(), 10u);
+    EXPECT_EQ(fromWindows[3], Sjis("に、  -5(0x05減)変化しているオフセットを検索します。"));
+    EXPECT_EQ(fromWindows[7], "    0(0x0000)|   21(0x0015)    16(0x0010)");
+    std::ignore = Search(MakeRequest(SearchPaths, 3, 5, 0, 0, 1));
+    EXPECT_EQ(fromWindows, Lines(m_report));
+    ClearReport();
+    EXPECT_EQ(RunSearch(5, 0, 0, 0), SearchStatus::NotOpened) << "no such tab";
     EXPECT_EQ(SearchReport().LineCount(), 0u);
+    SearchPaths[1] = m_dir.File("missing");
+    EXPECT_FALSE(OpenSearchFiles(kMaskA | kMaskB));
+    EXPECT_TRUE(SearchFiles[0].IsOpen());
+    CloseSearchFiles();
+    EXPECT_FALSE(SearchFiles[0].IsOpen());
+    EXPECT_EQ(m_sink.messages, SjisLines({"ﾌｧｲﾙＢが開けません。"}));
+    SignFlag = 0;
+    SearchPaths = {};
 }
 
 TEST_F(SearchTest, PathsAreConvertedToCp932AndHaveNoLengthBound)
@@ -402,13 +469,12 @@ TEST_F(SearchTest, PathsAreConvertedToCp932AndHaveNoLengthBound)
     std::filesystem::create_directories(deep);
     const std::string name = (deep / "データü.bin").string();
     ASSERT_GT(name.size(), 3800u);
-    SearchPaths = {name, ""};
     {
         std::ofstream(name, std::ios::binary) << "q";
     }
-    EXPECT_EQ(RunSearch(0, 'q', 0, 0), SearchStatus::Finished);
-    EXPECT_EQ(SearchReport().Line(0), deep.string() + "/" + "\x83\x66\x81\x5b\x83\x5e?.bin");
-    EXPECT_EQ(SearchReport().Line(5), "    0(0x0000)|  113(0x0071)");
+    EXPECT_EQ(Search(MakeRequest({name, ""}, 0, 'q')).status, SearchStatus::Finished);
+    EXPECT_EQ(m_report.Line(0), deep.string() + "/" + "\x83\x66\x81\x5b\x83\x5e?.bin");
+    EXPECT_EQ(m_report.Line(5), "    0(0x0000)|  113(0x0071)");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "core/search.h"
@@ -43,12 +44,12 @@ public:
         m_application.SetTitle(QStringLiteral("Quarnel"));
         Form1->setWindowTitle(m_application.Title());
         Form1->setWindowIcon(m_application.Icon());
-        SetClock(&m_clock);
+        m_searcher.emplace(SearchCollaborators{.messages = &m_application.Messages(), .clock = &m_clock});
     }
 
     ~ProgramWindows()
     {
-        SetClock(nullptr);
+        m_searcher.reset();
         ClearReport();
         SignFlag = 0;
     }
@@ -59,6 +60,7 @@ public:
 private:
     TApplication m_application;
     FixedClock m_clock;
+    std::optional<DefaultSearcherScope> m_searcher;  // the windows' own, with the fixed clock
 };
 
 // Answers every message box that comes up while it lives, as a user does

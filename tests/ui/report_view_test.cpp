@@ -179,7 +179,7 @@ TEST_F(ReportViewTest, HundredMillionLinesOpenScrollToTheEndAndCopyTheLastLine)
 {
     constexpr std::uint64_t kLines = 100'000'000;
     m_report.AppendLine("heading");
-    m_report.BeginMatchRun(quarnel::MatchLayout::OneColumn, 0x41, -1, -1);
+    m_report.BeginMatchRun({.layout = quarnel::MatchLayout::OneColumn, .fixedA = 0x41});
     for (std::uint64_t offset = 0; offset + 1 < kLines; ++offset) m_report.AppendMatch(offset, 0x41, 0);
     ASSERT_EQ(m_report.LineCount(), kLines);
 

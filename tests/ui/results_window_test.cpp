@@ -504,7 +504,7 @@ TEST_F(ResultsWindow, SelectionTooLargeToCopyIsToldInTheMessageBox)
 {
     // One line more than the copy limit allows, even at one byte a line.
     Report().AppendLine("heading");
-    Report().BeginMatchRun(quarnel::MatchLayout::OneColumn, 0x41, -1, -1);
+    Report().BeginMatchRun({.layout = quarnel::MatchLayout::OneColumn, .fixedA = 0x41});
     for (std::uint64_t offset = 0; offset < ReportView::kCopyLimitBytes; ++offset)
         Report().AppendMatch(offset, 0x41, 0);
     ShowResultsWindow();

@@ -90,7 +90,7 @@ std::filesystem::path MakeSampleFiles()
 void ShootEverything()
 {
     const quarnel::testing::FixedClock clock;
-    quarnel::SetClock(&clock);
+    const quarnel::DefaultSearcherScope searcher({.messages = &Application->Messages(), .clock = &clock});
     const std::filesystem::path folder = MakeSampleFiles();
 
     // The main window on each tab, as after browsing for the two files.
@@ -141,7 +141,6 @@ void ShootEverything()
     std::ignore = Form3->SaveDialog1->exec();
 
     std::filesystem::remove_all(folder);
-    quarnel::SetClock(nullptr);
     Application->Terminate();
 }
 

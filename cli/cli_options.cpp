@@ -1,0 +1,142 @@
+// Parsing the companion's options: long options in either form ("--mode
+// diff" or "--mode=diff"), each value checked where it is read.
+#include "cli/cli_options.h"
+
+#include <getopt.h>
+
+#include <iostream>
+
+#include "core/value_fields.h"
+
+namespace quarnel::cli {
+
+const std::string_view kUsage =
+    "usage: quarnel-cli --mode value|pair|match|change|diff [-A FILE_A] [-B FILE_B]\n"
+    "                   [--value-a N] [--value-b N] [--target A|B] [--sign +|-]\n"
+    "                   [-o REPORT] [--utf8]\n"
+    "       quarnel-cli --help | --version\n"
+    "\n"
+    "  --mode       value (0): offsets of FILE holding --value-a (file --target)\n"
+    "               pair (1): A holds --value-a and B holds --value-b\n"
+    "               match (2): A and B agree    diff (4): A and B differ\n"
+    "               change (3): B = A + --value-a (--sign +) or A - --value-a (--sign -)\n"
+    "  --value-a N, --value-b N   a byte 0..255: 65, $41, 0x41, x41 (default 0)\n"
+    "  -o REPORT    write the report to REPORT instead of standard output\n"
+    "  --utf8       write UTF-8 with LF line ends, for reading in a terminal\n"
+    "  --version    print the version and the scan kernel in use\n"
+    "\n"
+    "The report is CP932 text with CR LF after every line. Exit status: 0 when the\n"
+    "search ran to its end, 1 when a file could not be opened, read or written,\n"
+    "2 for a usage error.\n";
+
+namespace {
+
+enum Option : int {
+    kFileA = 'A',
+    kFileB = 'B',
+    kOutput = 'o',
+    kHelp = 'h',
+    kMode = 256,
+    kValueA,
+    kValueB,
+    kTarget,
+    kSign,
+    kUtf8,
+    kVersion,
+};
+
+constexpr option kLongOptions[] = {
+    {"mode", required_argument, nullptr, kMode},
+    {"value-a", required_argument, nullptr, kValueA},
+    {"value-b", required_argument, nullptr, kValueB},
+    {"target", required_argument, nullptr, kTarget},
+    {"sign", required_argument, nullptr, kSign},
+    {"utf8", no_argument, nullptr, kUtf8},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+int UsageError(const std::string& why)
+{
+    std::cerr << "quarnel-cli: " << why << '\n' << kUsage;
+    return 2;
+}
+
+// The option's name as the user wrote it, for messages.
+std::string OptionName(int value)
+{
+    for (const option& entry : kLongOptions) {
+        if (entry.name && entry.val == value) return std::string("--") + entry.name;
+    }
+    return std::string("-") + static_cast<char>(value);
+}
+
+std::optional<SearchMode> ParseMode(std::string_view text)
+{
+    constexpr std::string_view kNames[] = {"value", "pair", "match", "change", "diff"};
+    for (int i = 0; i < 5; ++i) {
+        if (text == kNames[i] || text == std::string(1, static_cast<char>('0' + i))) return ModeOfTab(i);
+    }
+    return std::nullopt;
+}
+
+std::optional<int> ParseByte(std::string_view text)
+{
+    const std::optional<std::int32_t> value = ParseDecimal(text);
+    if (!value || *value < 0 || *value > 255) return std::nullopt;
+    return *value;
+}
+
+}  // namespace
+
+std::optional<int> ParseCliOptions(int argc, char** argv, CliOptions& options)
+{
+    bool haveMode = false;
+    // A leading ':' makes a missing value its own answer; opterr 0 keeps
+    // getopt's own words off standard error, so every message is ours.
+    opterr = 0;
+    optind = 1;
+    for (;;) {
+        const int c = getopt_long(argc, argv, ":A:B:o:h", kLongOptions, nullptr);
+        if (c == -1) break;
+        const std::string_view value = optarg ? optarg : "";
+        switch (c) {
+        case kMode: {
+            const std::optional<SearchMode> mode = ParseMode(value);
+            if (!mode) return UsageError("unknown mode: " + std::string(value));
+            options.request.mode = *mode;
+            haveMode = true;
+            break;
+        }
+        case kFileA: options.request.paths[0] = value; break;
+        case kFileB: options.request.paths[1] = value; break;
+        case kValueA:
+        case kValueB: {
+            const std::optional<int> byte = ParseByte(value);
+            if (!byte) return UsageError(OptionName(c) + " takes a byte 0..255, not " + std::string(value));
+            (c == kValueA ? options.request.valueA : options.request.valueB) = *byte;
+            break;
+        }
+        case kTarget:
+            if (value != "A" && value != "B") return UsageError("--target takes A or B");
+            options.request.target = value == "B" ? FileSlot::B : FileSlot::A;
+            break;
+        case kSign:
+            if (value != "+" && value != "-") return UsageError("--sign takes + or -");
+            options.request.direction = value == "-" ? ChangeDirection::Decrease : ChangeDirection::Increase;
+            break;
+        case kOutput: options.output = value; break;
+        case kUtf8: options.utf8 = true; break;
+        case kHelp: options.help = true; return std::nullopt;
+        case kVersion: options.version = true; return std::nullopt;
+        case ':': return UsageError(OptionName(optopt) + " needs a value");
+        default: return UsageError("unknown argument: " + std::string(argv[optind - 1]));
+        }
+    }
+    if (optind < argc) return UsageError("unexpected argument: " + std::string(argv[optind]));
+    if (!haveMode) return UsageError("--mode is required");
+    return std::nullopt;
+}
+
+}  // namespace quarnel::cli

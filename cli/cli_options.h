@@ -1,0 +1,28 @@
+// The companion's command line: what it asks for, read with getopt_long.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/search_request.h"
+
+namespace quarnel::cli {
+
+struct CliOptions {
+    SearchRequest request;
+    std::string output;  // -o: the results file; empty: standard output
+    bool utf8 = false;   // UTF-8 with LF instead of CP932 with CR LF
+    bool help = false;
+    bool version = false;
+};
+
+// The usage text --help prints and a usage error follows with.
+extern const std::string_view kUsage;
+
+// Reads the arguments into `options`. On a usage error prints
+// "quarnel-cli: <reason>" and the usage to standard error and returns the
+// exit status 2; otherwise returns nothing.
+[[nodiscard]] std::optional<int> ParseCliOptions(int argc, char** argv, CliOptions& options);
+
+}  // namespace quarnel::cli

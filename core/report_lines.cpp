@@ -1,0 +1,101 @@
+// The report's fixed lines and each mode's description.
+#include "core/report_lines.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <initializer_list>
+#include <string_view>
+
+#include "core/cp932.h"
+#include "core/line_format.h"
+#include "core/texts.h"
+
+namespace quarnel {
+namespace {
+
+std::string Concat(std::initializer_list<std::string_view> parts)
+{
+    std::string text;
+    for (std::string_view part : parts) text += part;
+    return text;
+}
+
+// "%5lu(0x%04x)" of a value as a 32-bit unsigned number, as the sentences
+// print it (a value outside 0..255 never reaches them from the windows).
+std::string ValueColumn(int value)
+{
+    std::string text;
+    AppendNumberColumn(text, static_cast<std::uint32_t>(value));
+    return text;
+}
+
+// "に、%4d(0x%02x%s)変化しているオフセットを検索します。" with the amount, its
+// size and the direction word.
+std::string ChangeSentence(const SearchRequest& request)
+{
+    const int amount = ChangeAmount(request);
+    const unsigned magnitude =
+        amount < 0 ? 0u - static_cast<unsigned>(amount) : static_cast<unsigned>(amount);
+    char numbers[48];
+    const int size = std::snprintf(numbers, sizeof numbers, "%4d(0x%02x", amount, magnitude);
+    const std::string_view word =
+        request.direction == ChangeDirection::Decrease ? texts::kDecrease : texts::kIncrease;
+    return Concat({texts::kNi, std::string_view(numbers, static_cast<std::size_t>(size)), word, ")",
+                   texts::kSearchChanged});
+}
+
+}  // namespace
+
+std::string PathLine(const std::string& path)
+{
+    return Utf8ToCp932(path);
+}
+
+std::string TimestampLine(const std::tm& local)
+{
+    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const int day = local.tm_wday >= 0 && local.tm_wday < 7 ? local.tm_wday : 0;
+    const int month = local.tm_mon >= 0 && local.tm_mon < 12 ? local.tm_mon : 0;
+    char text[64];
+    const int size =
+        std::snprintf(text, sizeof text, "%s %s %02d %02d:%02d:%02d %4d", kDays[day], kMonths[month],
+                      local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, local.tm_year + 1900);
+    return std::string(text,
+                       static_cast<std::size_t>(std::clamp(size, 0, static_cast<int>(sizeof text) - 1)));
+}
+
+std::string ColumnHeader(int columns)
+{
+    std::string header(texts::kHeaderOneColumn);
+    if (columns > 1) header += texts::kHeaderSecondColumn;
+    return header;
+}
+
+int ColumnsOf(SearchMode mode)
+{
+    return mode == SearchMode::SingleValue ? 1 : 2;
+}
+
+std::vector<std::string> DescriptionLines(const SearchRequest& request)
+{
+    auto path = [&](FileSlot slot) { return PathLine(request.Path(slot)); };
+    switch (request.mode) {
+    case SearchMode::SingleValue:
+        return {path(request.target),
+                Concat({texts::kKara, ValueColumn(request.valueA), texts::kSearchOffsets})};
+    case SearchMode::ValuePair:
+        return {path(FileSlot::A), Concat({texts::kGa, ValueColumn(request.valueA), texts::kKatsu}),
+                path(FileSlot::B), Concat({texts::kGa, ValueColumn(request.valueB), texts::kSearchOffsets})};
+    case SearchMode::Match:
+        return {path(FileSlot::A), path(FileSlot::B), std::string(texts::kSearchMatching)};
+    case SearchMode::Change:
+        return {path(FileSlot::A), std::string(texts::kKara), path(FileSlot::B), ChangeSentence(request)};
+    case SearchMode::Difference:
+        return {path(FileSlot::A), path(FileSlot::B), std::string(texts::kSearchDiffering)};
+    }
+    return {};
+}
+
+}  // namespace quarnel

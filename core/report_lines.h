@@ -1,0 +1,30 @@
+// The text lines of a report other than its match lines, as CP932: a
+// mode's description, the timestamp, the markers and the column header.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "core/search_request.h"
+
+namespace quarnel {
+
+// A file's path as its report line: the path's UTF-8 converted to CP932.
+[[nodiscard]] std::string PathLine(const std::string& path);
+
+// The local time as "%s %s %02d %02d:%02d:%02d %4d" with English day and
+// month names: "Sun Mar 07 09:05:03 1999" (the day with a leading zero).
+[[nodiscard]] std::string TimestampLine(const std::tm& local);
+
+// The one-column header, or the two-column one when `columns` > 1.
+[[nodiscard]] std::string ColumnHeader(int columns);
+
+// The columns of the request's report: 1 for single-value search, else 2.
+[[nodiscard]] int ColumnsOf(SearchMode mode);
+
+// The request's description lines: the path lines of its files and the
+// sentence saying what is searched, in the order the report shows them.
+[[nodiscard]] std::vector<std::string> DescriptionLines(const SearchRequest& request);
+
+}  // namespace quarnel

@@ -1,0 +1,42 @@
+// How a search ended: one value saying whether it ran to its end and, if
+// not, what failed and why.
+#pragma once
+
+#include <optional>
+#include <system_error>
+
+#include "core/search_request.h"
+
+namespace quarnel {
+
+enum class SearchStatus {
+    Finished = 0,      // the whole scan length was searched
+    NotOpened = 1,     // a file could not be opened; nothing was appended
+    ReadFailed = 2,    // a read failed or came up short; the report lacks its end
+    OutputFailed = 3,  // the report could take no more lines; it lacks its end
+    Cancelled = 4      // stopped on request; the report lacks its end
+};
+
+// Reasons of a failure that the system's error numbers do not name.
+enum class SearchError {
+    NotARegularFile = 1,  // a directory, device, FIFO or socket
+    EndedEarly            // the file ended before the length taken at the start
+};
+
+[[nodiscard]] const std::error_category& SearchErrorCategory();
+[[nodiscard]] std::error_code make_error_code(SearchError error);
+
+struct SearchResult {
+    SearchStatus status = SearchStatus::Finished;
+    // The file that could not be opened or read; none for other failures.
+    std::optional<FileSlot> file;
+    // Why: an errno value in the generic category, or a SearchError.
+    std::error_code error;
+
+    [[nodiscard]] bool Finished() const { return status == SearchStatus::Finished; }
+};
+
+}  // namespace quarnel
+
+template <>
+struct std::is_error_code_enum<quarnel::SearchError> : std::true_type {};

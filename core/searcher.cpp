@@ -1,0 +1,191 @@
+// The search frame that every mode follows, and the scan: the files are read
+// a block at a time, a kernel marks the block's matching offsets, and the
+// block's matches go to the report sink in one call.
+#include "core/searcher.h"
+
+#include <algorithm>
+#include <bit>
+#include <vector>
+
+#include "core/report_lines.h"
+#include "core/texts.h"
+
+namespace quarnel {
+namespace {
+
+// The rule of a mode whose values must be bytes: a value outside 0..255
+// matches nothing.
+ScanRule ByteRule(ScanKind kind, int p, int q = 0)
+{
+    const bool inRange = p >= 0 && p <= 255 && q >= 0 && q <= 255;
+    if (!inRange) return {ScanKind::Never, 0, 0};
+    return {kind, static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(q)};
+}
+
+ScanRule RuleOf(const SearchRequest& request)
+{
+    switch (request.mode) {
+    case SearchMode::SingleValue: return ByteRule(ScanKind::Value, request.valueA);
+    case SearchMode::ValuePair: return ByteRule(ScanKind::Pair, request.valueA, request.valueB);
+    case SearchMode::Match: return {ScanKind::Match, 0, 0};
+    case SearchMode::Change: return ChangeRule(ChangeAmount(request));
+    case SearchMode::Difference: return {ScanKind::Difference, 0, 0};
+    }
+    return {ScanKind::Never, 0, 0};
+}
+
+// What every match line of the request's report shares.
+MatchRun MatchRunOf(const SearchRequest& request)
+{
+    MatchRun run;
+    run.layout = ColumnsOf(request.mode) > 1 ? MatchLayout::TwoColumns : MatchLayout::OneColumn;
+    const auto byte = [](int value) { return static_cast<std::uint8_t>(value & 0xFF); };
+    switch (request.mode) {
+    case SearchMode::SingleValue: run.fixedA = byte(request.valueA); break;
+    case SearchMode::ValuePair:
+        run.fixedA = byte(request.valueA);
+        run.fixedB = byte(request.valueB);
+        break;
+    case SearchMode::Match: run.bFromA = 0; break;
+    case SearchMode::Change: run.bFromA = byte(ChangeAmount(request)); break;
+    case SearchMode::Difference: break;
+    }
+    return run;
+}
+
+std::string_view CannotOpen(FileSlot slot)
+{
+    return slot == FileSlot::B ? texts::kCannotOpenB : texts::kCannotOpenA;
+}
+
+std::string_view CannotRead(FileSlot slot)
+{
+    return slot == FileSlot::B ? texts::kCannotReadB : texts::kCannotReadA;
+}
+
+// Closes every file of a search when the search ends, however it ends.
+class FilesCloser {
+public:
+    explicit FilesCloser(std::array<SearchFile, 2>& files) : m_files(files) {}
+    ~FilesCloser()
+    {
+        for (SearchFile& file : m_files) file.Close();
+    }
+    FilesCloser(const FilesCloser&) = delete;
+    FilesCloser& operator=(const FilesCloser&) = delete;
+
+private:
+    std::array<SearchFile, 2>& m_files;
+};
+
+SearchResult OutputFailed(std::error_code error)
+{
+    return {SearchStatus::OutputFailed, std::nullopt, error};
+}
+
+}  // namespace
+
+SearchResult OpenFiles(const SearchRequest& request, std::initializer_list<FileSlot> slots,
+                       std::array<SearchFile, 2>& files, MessageSink* messages)
+{
+    for (const FileSlot slot : slots) {
+        if (const std::error_code error = files[static_cast<int>(slot)].Open(request.Path(slot))) {
+            if (messages) messages->ShowMessage(CannotOpen(slot));
+            return {SearchStatus::NotOpened, slot, error};
+        }
+    }
+    return {};
+}
+
+Searcher::Searcher(const SearchCollaborators& with) : m_with(with)
+{
+    if (!m_with.kernel) m_with.kernel = ChosenKernel().kernel;
+}
+
+void Searcher::Tell(std::string_view cp932) const
+{
+    if (m_with.messages) m_with.messages->ShowMessage(cp932);
+}
+
+SearchResult Searcher::Run(const SearchRequest& request)
+{
+    SearchResult result = RunRoutine(request);
+    if (result.Finished()) {
+        if (const std::error_code error = m_with.report->AppendLine("")) result = OutputFailed(error);
+    }
+    return result;
+}
+
+SearchResult Searcher::RunRoutine(const SearchRequest& request)
+{
+    std::array<SearchFile, 2> files;
+    const FilesCloser closer(files);
+    const bool oneFile = request.mode == SearchMode::SingleValue;
+    // A single-value search of anything but file B searches file A, the
+    // target selector's first item.
+    const FileSlot first = oneFile && request.target == FileSlot::B ? FileSlot::B : FileSlot::A;
+    const SearchResult opened = oneFile
+                                    ? OpenFiles(request, {first}, files, m_with.messages)
+                                    : OpenFiles(request, {FileSlot::A, FileSlot::B}, files, m_with.messages);
+    if (!opened.Finished()) return opened;
+
+    SearchFile& a = files[static_cast<int>(first)];
+    SearchFile* b = oneFile ? nullptr : &files[static_cast<int>(FileSlot::B)];
+    // A length that cannot be had counts as -1: nothing is read.
+    std::int64_t length = a.Length();
+    if (b) length = std::min(length, b->Length());
+
+    SearchRequest described = request;
+    described.target = first;
+    static const SystemClock systemClock;
+    const Clock& clock = m_with.clock ? *m_with.clock : systemClock;
+    std::vector<std::string> lines = DescriptionLines(described);
+    lines.push_back(TimestampLine(clock.LocalNow()));
+    lines.emplace_back(texts::kStartMarker);
+    lines.push_back(ColumnHeader(ColumnsOf(request.mode)));
+    ReportSink& report = *m_with.report;
+    for (const std::string& line : lines) {
+        if (const std::error_code error = report.AppendLine(line)) return OutputFailed(error);
+    }
+    if (const std::error_code error = report.BeginMatchRun(MatchRunOf(request))) return OutputFailed(error);
+
+    const SearchResult scanned =
+        Scan({&a, b}, {first, FileSlot::B}, static_cast<std::uint64_t>(std::max<std::int64_t>(length, 0)),
+             RuleOf(request));
+    if (!scanned.Finished()) return scanned;
+    if (const std::error_code error = report.AppendLine(texts::kEndMarker)) return OutputFailed(error);
+    return {};
+}
+
+SearchResult Searcher::Scan(const std::array<SearchFile*, 2>& files, const std::array<FileSlot, 2>& slots,
+                            std::uint64_t length, const ScanRule& rule)
+{
+    SearchProgressInfo progress{0, length, 0};
+    if (m_with.progress && !m_with.progress->Continue(progress)) return {SearchStatus::Cancelled, {}, {}};
+    std::vector<std::uint64_t> masks(BlockReader::kBlockSize / 64);
+    // Where both files have a hole every byte is 0; when 0 against 0 cannot
+    // match, the whole hole is passed over without reading it.
+    BlockReader reader(*files[0], files[1], length, !Matches(rule, 0, 0), m_readerMemory);
+    for (BlockReader::Block block; reader.Next(block); reader.Release()) {
+        const std::size_t n = std::min(block.gotA, block.gotB);
+        m_with.kernel(rule, block.a, block.b, n, masks.data());
+        const MatchBlock matches{block.base, n, masks.data(), block.a, block.b ? block.b : block.a};
+        if (const std::error_code error = m_with.report->AppendMatches(matches)) return OutputFailed(error);
+        for (std::size_t group = 0; group * 64 < n; ++group) {
+            progress.lines += static_cast<std::uint64_t>(std::popcount(masks[group]));
+        }
+        if (n < block.want) {
+            // Byte by byte, file A is read first at each offset: it failed
+            // first unless file B ran out at an earlier offset.
+            const bool aFailed = block.gotA <= block.gotB;
+            const FileSlot failed = aFailed ? slots[0] : slots[1];
+            Tell(CannotRead(failed));
+            return {SearchStatus::ReadFailed, failed, aFailed ? block.errorA : block.errorB};
+        }
+        progress.done = block.base + n;
+        if (m_with.progress && !m_with.progress->Continue(progress)) return {SearchStatus::Cancelled, {}, {}};
+    }
+    return {};
+}
+
+}  // namespace quarnel

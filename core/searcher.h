@@ -1,0 +1,69 @@
+// Runs searches: one request at a time, against the collaborators it was
+// given. Holds nothing between searches but memory it may use again, so one
+// searcher can serve many requests, on whatever thread runs it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "core/block_reader.h"
+#include "core/clock.h"
+#include "core/message_sink.h"
+#include "core/report_sink.h"
+#include "core/scan.h"
+#include "core/search_file.h"
+#include "core/search_progress.h"
+#include "core/search_request.h"
+#include "core/search_result.h"
+
+namespace quarnel {
+
+// What a searcher works with. None is owned; each must outlive the searcher.
+struct SearchCollaborators {
+    ReportSink* report = nullptr;        // where the lines go; required
+    MessageSink* messages = nullptr;     // where failures are told; none: only returned
+    const Clock* clock = nullptr;        // what stamps the report; none: the system clock
+    SearchProgress* progress = nullptr;  // told after every block; none: runs to its end
+    MaskKernel kernel = nullptr;         // none: ChosenKernel()
+};
+
+class Searcher {
+public:
+    explicit Searcher(const SearchCollaborators& with);
+    Searcher(const Searcher&) = delete;
+    Searcher& operator=(const Searcher&) = delete;
+
+    // The whole search: the mode's routine, then, if it ran to its end, the
+    // closing empty line. Every file is closed again on return.
+    //
+    // The routine opens its files (file A before file B; on the first that
+    // cannot be opened it tells the message sink, appends nothing and
+    // returns NotOpened), appends the description lines, the timestamp, the
+    // start marker and the column header, scans from offset 0 to the end of
+    // the shorter file handing each block's matches to the report sink, and
+    // appends the end marker. A read that fails or comes up short, a sink
+    // that takes no more and a progress hook that says stop each end the
+    // search there: the lines found so far stay, without the end marker.
+    [[nodiscard]] SearchResult Run(const SearchRequest& request);
+    // The mode's routine alone: Run without the closing empty line.
+    [[nodiscard]] SearchResult RunRoutine(const SearchRequest& request);
+
+    [[nodiscard]] const SearchCollaborators& Collaborators() const { return m_with; }
+
+private:
+    SearchResult Scan(const std::array<SearchFile*, 2>& files, const std::array<FileSlot, 2>& slots,
+                      std::uint64_t length, const ScanRule& rule);
+    void Tell(std::string_view cp932) const;
+
+    SearchCollaborators m_with;
+    BlockReader::Memory m_readerMemory;
+};
+
+// Opens the files of `slots` from `request`'s paths into `files`, in order;
+// on the first that cannot be opened, tells `messages` (if any) the
+// open-failure message of its slot and returns why. Files opened before it
+// stay open.
+[[nodiscard]] SearchResult OpenFiles(const SearchRequest& request, std::initializer_list<FileSlot> slots,
+                                     std::array<SearchFile, 2>& files, MessageSink* messages);
+
+}  // namespace quarnel
