@@ -139,6 +139,14 @@ TEST(Cli, FailuresNameTheFileAndTheReason)
     }
 }
 
+// A report from its start marker on: what follows the timestamp, which two
+// runs a second apart do not share.
+std::string FromStartMarker(const std::string& report)
+{
+    const std::size_t start = report.find("---------------\x8a\x4a\x8e\x6e");
+    return start == std::string::npos ? "no start marker" : report.substr(start);
+}
+
 // Options in both long forms; --version; the kernel a bug report can force.
 TEST(Cli, ReadsOptionsLikeAUnixToolAndTellsItsVersion)
 {
@@ -147,7 +155,7 @@ TEST(Cli, ReadsOptionsLikeAUnixToolAndTellsItsVersion)
     const Result spaced = RunCli(dir, {"--mode", "diff", "-A", a, "-B", b});
     const Result joined = RunCli(dir, {"--mode=diff", "-A" + a, "-B", b});
     EXPECT_EQ(joined.status, 0);
-    EXPECT_EQ(joined.out, spaced.out);
+    EXPECT_EQ(FromStartMarker(joined.out), FromStartMarker(spaced.out));
     EXPECT_NE(joined.out.find("    3(0x0003)|   97(0x0061)    98(0x0062)\r\n"), std::string::npos);
 
     const Result version = RunCli(dir, {"--version"});
