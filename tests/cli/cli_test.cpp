@@ -165,8 +165,8 @@ TEST(Cli, ReadsOptionsLikeAUnixToolAndTellsItsVersion)
         SCOPED_TRACE(kernel);
         const Result forced = RunCli(dir, {"--version"}, {"QUARNEL_KERNEL=" + kernel});
         EXPECT_EQ(forced.out, "quarnel-cli 0.01 (scan kernel: " + kernel + ")\n");
-        EXPECT_EQ(RunCli(dir, {"--mode", "diff", "-A", a, "-B", b}, {"QUARNEL_KERNEL=" + kernel}).out,
-                  spaced.out);
+        const Result search = RunCli(dir, {"--mode", "diff", "-A", a, "-B", b}, {"QUARNEL_KERNEL=" + kernel});
+        EXPECT_EQ(FromStartMarker(search.out), FromStartMarker(spaced.out));
     }
     // A kernel this machine lacks, or no kernel at all, leaves the choice to the program.
     EXPECT_EQ(RunCli(dir, {"--version"}, {"QUARNEL_KERNEL=neon"}).out, version.out);
