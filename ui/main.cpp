@@ -15,6 +15,7 @@
 #include "core/value_fields.h"
 #include "core/version.h"
 #include "ui/app.h"
+#include "ui/file_drops.h"
 #include "ui/open_dialog.h"
 #include "ui/res.h"
 #include "ui/tab_strip.h"
@@ -98,6 +99,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), m_ui(std::make_unique<Ui:
     // the menu bar's, whatever height the menu bar has here.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     OpenDialog1 = new TOpenDialog(this, QStringLiteral("全ﾌｧｲﾙ(*.*)"));
+    // Files dropped on the window go into the path fields (owned by the window).
+    new FileDrops(this, Edit1, Edit2);
     BindEvents();
     FormCreate();
 }

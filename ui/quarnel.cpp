@@ -1,4 +1,5 @@
-// The entry point of the windowed program. The command line is not used.
+// The entry point of the windowed program: up to two files on the command
+// line go into the path fields.
 #include "ui/startup.h"
 
 int main(int argc, char* argv[])

@@ -1,14 +1,28 @@
 // The program's start-up, from the first window to the exit code.
 #include "ui/startup.h"
 
+#include <QLineEdit>
 #include <exception>
+#include <iostream>
 
 #include "ui/app.h"
 #include "ui/exceptions.h"
 #include "ui/guarded_application.h"
 #include "ui/main.h"
 #include "ui/res.h"
+#include "ui/start_arguments.h"
 #include "ui/ver.h"
+
+namespace {
+
+// The command line's files, file A then file B, into the main window as typed.
+void PutInPathFields(const QStringList& files)
+{
+    if (files.size() > 0) Form1->Edit1->setText(files[0]);
+    if (files.size() > 1) Form1->Edit2->setText(files[1]);
+}
+
+}  // namespace
 
 int RunApplication(const std::function<void()>& createForms)
 {
@@ -33,8 +47,14 @@ int RunApplication(const std::function<void()>& createForms)
 
 int StartUp()
 {
-    return RunApplication([] {
+    return StartUpWithFiles({});
+}
+
+int StartUpWithFiles(const QStringList& files)
+{
+    return RunApplication([&files] {
         Application->CreateForm(Form1);
+        PutInPathFields(files);
         Application->CreateForm(Form2);
         Application->CreateForm(Form3);
     });
@@ -42,6 +62,16 @@ int StartUp()
 
 int RunQuarnel(int& argc, char** argv)
 {
+    // The help needs no display: it is answered before Qt looks for one.
+    if (const StartArguments early = ParseStartArguments(argc, argv); early.exitStatus == 0) {
+        std::cout << early.output << std::flush;
+        return 0;
+    }
     GuardedApplication qtApplication(argc, argv);
-    return StartUp();
+    // Qt has taken its own options out of argv by now.
+    const StartArguments arguments = ParseStartArguments(argc, argv);
+    std::cout << arguments.output << std::flush;
+    std::cerr << arguments.error << std::flush;
+    if (arguments.exitStatus) return *arguments.exitStatus;
+    return StartUpWithFiles(arguments.files);
 }

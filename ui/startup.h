@@ -2,6 +2,7 @@
 // the message loop, and what happens to an exception that escapes them.
 #pragma once
 
+#include <QStringList>
 #include <functional>
 
 // Runs start-up with the windows `createForms` makes (the first becomes the
@@ -15,5 +16,11 @@
 // RunApplication with the program's windows: Form1, Form2, Form3 in that order.
 [[nodiscard]] int StartUp();
 
-// The whole program: Qt's application object, then StartUp.
+// StartUp with `files` (file A, then file B, at most two) put into the main
+// window's path fields as they are, once it exists. Nothing is searched.
+[[nodiscard]] int StartUpWithFiles(const QStringList& files);
+
+// The whole program: the command line (the help before anything else, then
+// what Qt leaves of it), Qt's application object, then StartUpWithFiles.
+// Returns 2 for an unknown option, 0 after the help.
 [[nodiscard]] int RunQuarnel(int& argc, char** argv);

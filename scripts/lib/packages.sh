@@ -14,5 +14,8 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# What building and testing need; the run command needs the same.
-QUARNEL_BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic)
+# What building and testing need; the run and package commands need the same.
+# The packaging tests need dpkg-dev (dependencies from the binaries), lintian,
+# desktop-file-utils, man-db (which brings groff) and file.
+QUARNEL_BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic
+  dpkg-dev lintian desktop-file-utils man-db file)

@@ -1,0 +1,38 @@
+# bash completion for quarnel-cli: its options, the modes and the values they
+# take, and file names after -A, -B and -o. Needs nothing of the
+# bash-completion package's helpers.
+
+_quarnel_cli()
+{
+    local cur=${COMP_WORDS[COMP_CWORD]}
+    local prev=
+    ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
+    COMPREPLY=()
+    case $prev in
+        --mode)
+            mapfile -t COMPREPLY < <(compgen -W 'value pair match change diff' -- "$cur")
+            return
+            ;;
+        --target)
+            mapfile -t COMPREPLY < <(compgen -W 'A B' -- "$cur")
+            return
+            ;;
+        --sign)
+            mapfile -t COMPREPLY < <(compgen -W '+ -' -- "$cur")
+            return
+            ;;
+        --value-a | --value-b)
+            # A byte: nothing to offer.
+            return
+            ;;
+        -A | -B | -o)
+            # Let readline quote the names and add a slash to folders.
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+            return
+            ;;
+    esac
+    mapfile -t COMPREPLY < <(compgen -W '--mode -A -B --value-a --value-b --target --sign -o --utf8 --help -h' -- "$cur")
+}
+
+complete -F _quarnel_cli quarnel-cli

@@ -1,0 +1,28 @@
+// Files dropped on the main window: one on a path field fills that field, two
+// anywhere fill file A and file B in the order the drag lists them.
+#pragma once
+
+#include <QObject>
+
+class QLineEdit;
+class QWidget;
+
+// Takes the drags of files over `window` and over every control in it that
+// takes drops of its own (its line edits), and puts the paths into `fileA`
+// and `fileB`. A drag is refused, and nothing changes, when it holds no file
+// or more than two, anything that is not a local file, or a folder, and when
+// one file is over anything but a path field. Plain text dragged onto a line
+// edit still goes in as before. A drop never starts a search, and the files
+// are only ever copied from, never moved. Owned by `window`; controls added
+// to the window later are not watched.
+class FileDrops final : public QObject {
+public:
+    FileDrops(QWidget* window, QLineEdit* fileA, QLineEdit* fileB);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLineEdit* m_fileA;
+    QLineEdit* m_fileB;
+};

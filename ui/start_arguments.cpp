@@ -1,0 +1,67 @@
+// The windowed program's command line: files for the path fields, the help
+// and its refusals, as text ready for the terminal.
+#include "ui/start_arguments.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: quarnel [FILE_A [FILE_B]]\n"
+    "\n"
+    "Opens the main window with FILE_A and FILE_B in its path fields, as given.\n"
+    "Nothing is searched until the search button is pressed. Files after the\n"
+    "second are not opened; they are named on standard error.\n"
+    "\n"
+    "  -h, --help   show this help and exit\n"
+    "  --           take every later argument as a file, even one starting with -\n"
+    "\n"
+    "Qt's own options, such as -platform NAME or -style NAME, are read by Qt.\n";
+
+}  // namespace
+
+StartArguments ParseStartArguments(int argc, const char* const* argv)
+{
+    StartArguments arguments;
+    bool help = false;
+    bool optionsEnded = false;
+    std::string unknownOption;
+    std::vector<std::string> paths;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && (arg == "-h" || arg == "--help")) {
+            help = true;
+        } else if (!optionsEnded && arg.size() > 1 && arg.front() == '-') {
+            if (unknownOption.empty()) unknownOption = arg;
+        } else {
+            paths.emplace_back(arg);
+        }
+    }
+
+    // The help is asked for on purpose: it wins over a mistake beside it.
+    if (help) {
+        arguments.output = kUsage;
+        arguments.exitStatus = 0;
+        return arguments;
+    }
+    if (!unknownOption.empty()) {
+        arguments.error = "quarnel: unknown option: " + unknownOption + "\nTry 'quarnel --help'.\n";
+        arguments.exitStatus = 2;
+        return arguments;
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (i < 2) {
+            arguments.files << QFile::decodeName(QByteArray::fromStdString(paths[i]));
+            continue;
+        }
+        if (i == 2) arguments.error = "quarnel: only two files are compared; not opened:";
+        arguments.error += " '" + paths[i] + "'";
+    }
+    if (!arguments.error.empty()) arguments.error += '\n';
+    return arguments;
+}

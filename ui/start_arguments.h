@@ -1,0 +1,27 @@
+// The windowed program's command line, read once Qt has taken its own options
+// out of it: up to two files for the main window's path fields, and --help.
+#pragma once
+
+#include <QStringList>
+#include <optional>
+#include <string>
+
+// What the command line asks of the program.
+struct StartArguments {
+    // File A, then file B, at most two: as typed (decoded from the local 8-bit
+    // encoding; a relative path stays relative). Nothing is searched yet.
+    QStringList files;
+    // Set when the program ends at once without a window: 0 after --help,
+    // 2 after an option it does not know.
+    std::optional<int> exitStatus;
+    // Bytes for standard output (the help) and standard error (an unknown
+    // option, the files past the second that are not opened).
+    std::string output;
+    std::string error;
+};
+
+// Reads argv[1] to argv[argc - 1]. "-h" or "--help" anywhere before "--" asks
+// for the help, whatever else is there; "--" makes every later argument a
+// file; any other argument that starts with "-", but "-" itself, is an
+// unknown option; the rest are files, in their order.
+[[nodiscard]] StartArguments ParseStartArguments(int argc, const char* const* argv);
