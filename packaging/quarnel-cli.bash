@@ -8,6 +8,19 @@ _quarnel_cli()
     local prev=
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
+    # --option=value: offer the option's values after the equals sign.
+    case $cur in
+        --mode=* | --target=* | --sign=*)
+            local option=${cur%%=*} value=${cur#*=} words
+            case $option in
+                --mode) words='value pair match change diff' ;;
+                --target) words='A B' ;;
+                --sign) words='+ -' ;;
+            esac
+            mapfile -t COMPREPLY < <(compgen -P "$option=" -W "$words" -- "$value")
+            return
+            ;;
+    esac
     case $prev in
         --mode)
             mapfile -t COMPREPLY < <(compgen -W 'value pair match change diff' -- "$cur")
@@ -32,7 +45,7 @@ _quarnel_cli()
             return
             ;;
     esac
-    mapfile -t COMPREPLY < <(compgen -W '--mode -A -B --value-a --value-b --target --sign -o --utf8 --help -h' -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W '--mode -A -B --value-a --value-b --target --sign -o --utf8 --help -h --version' -- "$cur")
 }
 
 complete -F _quarnel_cli quarnel-cli
