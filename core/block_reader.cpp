@@ -1,29 +1,34 @@
-// The read-ahead thread. A slot belongs to the reader until it is published
-// and to the scanner from then until it is released.
+// The reading of blocks, on the read-ahead thread or in Next(). A slot
+// belongs to the reader until it is published and to the caller from then
+// until it is released.
 #include "core/block_reader.h"
 
 #include <algorithm>
 
 #include "core/large_buffer.h"
+#include "core/search_result.h"
 
 namespace quarnel {
 
 struct BlockReader::Slot {
     Block block;
-    std::uint8_t* a = nullptr;
-    std::uint8_t* b = nullptr;
+    std::vector<std::uint8_t*> data;
 };
 
 // All slots' buffers in one region, so that they can share huge pages.
 struct BlockReader::Slots {
-    LargeBuffer memory = AllocateLargeBuffer(std::size_t{2} * kSlots * kBlockSize);
+    std::size_t files;
+    std::size_t bytesPerFile;
+    LargeBuffer memory;
     Slot slot[kSlots];
 
-    Slots()
+    Slots(std::size_t fileCount, std::size_t bytes)
+        : files(fileCount), bytesPerFile(bytes), memory(AllocateLargeBuffer(kSlots * fileCount * bytes))
     {
         for (std::uint32_t i = 0; i < kSlots; ++i) {
-            slot[i].a = memory.get() + std::size_t{2} * i * kBlockSize;
-            slot[i].b = slot[i].a + kBlockSize;
+            for (std::size_t f = 0; f < files; ++f) {
+                slot[i].data.push_back(memory.get() + (i * files + f) * bytesPerFile);
+            }
         }
     }
 };
@@ -33,64 +38,118 @@ void BlockReader::SlotsDelete::operator()(Slots* slots) const
     delete slots;
 }
 
-BlockReader::BlockReader(SearchFile& a, SearchFile* b, std::uint64_t length, bool skipHoles, Memory& memory)
-    : m_a(a), m_b(b), m_length(length), m_skipHoles(skipHoles), m_home(memory), m_slots(std::move(memory))
+BlockReader::BlockReader(const Plan& plan, Memory& memory)
+    : m_plan(plan),
+      // A small search gets a small block: no more memory than its files.
+      m_blockSize(static_cast<std::size_t>(
+          std::min<std::uint64_t>(kBlockSize, std::max<std::uint64_t>(plan.length, 1)))),
+      m_home(memory)
 {
-    if (!m_slots) m_slots = Memory(new Slots);
-    m_thread = std::thread([this] { ReadAhead(); });
+    const std::size_t bytes = m_blockSize + m_plan.overlap;
+    if (memory && memory->files == m_plan.sources.size() && memory->bytesPerFile >= bytes) {
+        m_slots = std::move(memory);
+    } else {
+        m_slots = Memory(new Slots(m_plan.sources.size(), bytes));
+    }
+    // One block needs no thread; and where no thread can be had (tight
+    // limits), the blocks are read in Next() instead.
+    if (m_plan.length > m_blockSize) {
+        try {
+            m_thread = std::thread([this] { ReadAhead(); });
+        } catch (const std::system_error&) {}
+    }
 }
 
 BlockReader::~BlockReader()
 {
-    m_handoff.Stop();
-    m_thread.join();
+    if (m_thread.joinable()) {
+        m_handoff.Stop();
+        m_thread.join();
+    }
     m_home = std::move(m_slots);
 }
 
 bool BlockReader::Next(Block& block)
 {
-    block = m_slots->slot[m_handoff.AcquireFilled()].block;
-    return block.want != 0;
+    if (m_thread.joinable()) {
+        block = m_slots->slot[m_handoff.AcquireFilled()].block;
+    } else {
+        Fill(0);
+        block = m_slots->slot[0].block;
+    }
+    return block.data != nullptr;
 }
 
 void BlockReader::Release()
 {
-    m_handoff.Release();
+    if (m_thread.joinable()) m_handoff.Release();
 }
 
 void BlockReader::ReadAhead()
 {
-    std::uint64_t base = 0;
-    std::uint64_t noHoleUntil = 0;  // no file has a hole before this offset
     for (;;) {
         const std::optional<std::uint32_t> free = m_handoff.AcquireFree();
         if (!free) return;
-        if (m_skipHoles && base < m_length && base >= noHoleUntil) {
-            std::uint64_t dataFrom = m_a.DataFrom(base);
-            if (m_b) dataFrom = std::min(dataFrom, m_b->DataFrom(base));
-            base = std::max(base, std::min(dataFrom, m_length));
-            noHoleUntil = m_a.HoleFrom(base);
-            if (m_b) noHoleUntil = std::min(noHoleUntil, m_b->HoleFrom(base));
-        }
-        Slot& slot = m_slots->slot[*free];
-        Block& block = slot.block;
-        block = Block{};
-        block.base = base;
-        block.want = static_cast<std::size_t>(std::min<std::uint64_t>(m_length - base, kBlockSize));
-        if (block.want == 0) {  // the end
-            m_handoff.Publish();
-            return;
-        }
-        block.a = slot.a;
-        block.b = m_b ? slot.b : nullptr;
-        block.gotA = m_a.ReadAt(base, slot.a, block.want);
-        if (block.gotA < block.want) block.errorA = m_a.LastReadError();
-        block.gotB = m_b ? m_b->ReadAt(base, slot.b, block.want) : block.want;
-        if (block.gotB < block.want) block.errorB = m_b->LastReadError();
+        Fill(*free);
         m_handoff.Publish();
-        if (block.gotA < block.want || block.gotB < block.want) return;  // the last block
-        base += block.want;
+        // A block without data tells the caller that nothing is left.
+        if (!m_slots->slot[*free].block.data) return;
     }
+}
+
+void BlockReader::Fill(std::uint32_t index)
+{
+    Slot& slot = m_slots->slot[index];
+    Block& block = slot.block;
+    block = Block{};
+    if (m_done) return;
+    const std::vector<Source>& sources = m_plan.sources;
+    if (m_plan.skipHoles && m_base < m_plan.length && m_base >= m_noHoleUntil) {
+        std::uint64_t dataFrom = m_plan.length;
+        for (const Source& source : sources) dataFrom = std::min(dataFrom, source.file->DataFrom(m_base));
+        m_base = std::max(m_base, dataFrom);
+        m_noHoleUntil = m_plan.length;
+        for (const Source& source : sources)
+            m_noHoleUntil = std::min(m_noHoleUntil, source.file->HoleFrom(m_base));
+    }
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(m_plan.length - m_base, m_blockSize));
+    if (want == 0) {
+        m_done = true;
+        return;
+    }
+    // Every file's bytes for the block and the overlap past it. A file read
+    // to its end that ends here ends the search; any other file that comes
+    // up short fails it, unless the search ended before that offset.
+    std::size_t end = want + m_plan.overlap;  // bytes every file gave
+    std::size_t naturalEnd = end;
+    std::optional<std::size_t> failed;
+    std::size_t failedAt = end;
+    for (std::size_t f = 0; f < sources.size(); ++f) {
+        SearchFile& file = *sources[f].file;
+        const std::size_t got = file.ReadAt(m_base, slot.data[f], want + m_plan.overlap);
+        if (got == want + m_plan.overlap) continue;
+        const std::error_code error = file.LastReadError();
+        if (sources[f].toItsEnd && error == SearchError::EndedEarly) {
+            naturalEnd = std::min(naturalEnd, got);
+        } else if (got < failedAt) {
+            failed = f;
+            failedAt = got;
+            block.error = error;
+        }
+        end = std::min(end, got);
+    }
+    if (failed && failedAt < naturalEnd) {
+        block.failed = failed;
+    } else {
+        block.error.clear();
+    }
+    block.base = m_base;
+    block.size = end > m_plan.overlap ? end - m_plan.overlap : 0;
+    block.data = slot.data.data();
+    m_base += want;
+    // A block cut short is the last, whether the cut was a failure or an end.
+    if (end < want + m_plan.overlap) m_done = true;
 }
 
 }  // namespace quarnel

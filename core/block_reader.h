@@ -1,12 +1,16 @@
-// Reads the blocks of a search's one or two files ahead, on a thread of its
-// own, so that reading the next block and scanning this one overlap.
+// Reads the blocks of a search's files in offset order, ahead of the caller
+// on a thread of its own when there is more than one block, so that reading
+// the next block and scanning this one overlap.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "core/search_file.h"
 #include "core/slot_handoff.h"
@@ -15,59 +19,79 @@ namespace quarnel {
 
 class BlockReader {
 public:
-    // One block of the files, from offset `base`. `gotA`/`gotB` below `want`
-    // mean the file ended early or a read failed (`errorA`/`errorB` say
-    // which): such a block is the last.
-    struct Block {
-        std::uint64_t base = 0;
-        std::size_t want = 0;
-        std::size_t gotA = 0;
-        std::size_t gotB = 0;
-        std::error_code errorA;
-        std::error_code errorB;
-        const std::uint8_t* a = nullptr;
-        const std::uint8_t* b = nullptr;  // null in a one-file search
+    static constexpr std::size_t kBlockSize = std::size_t{1024} << 10;
+    static constexpr std::uint64_t kToTheEnd = std::numeric_limits<std::uint64_t>::max();
+
+    // One file of a search.
+    struct Source {
+        SearchFile* file = nullptr;
+        // The file's size says nothing (a /proc file reads as 0 bytes): it is
+        // read to its end, and its end ends the search instead of failing it.
+        bool toItsEnd = false;
     };
 
+    struct Plan {
+        std::vector<Source> sources;
+        // Offsets to read from 0; kToTheEnd to read until a file ends.
+        std::uint64_t length = 0;
+        // Bytes each block gives past its last offset, so that a value of
+        // overlap + 1 bytes starting at any offset of the block is whole.
+        std::size_t overlap = 0;
+        // Pass over ranges where every file has a hole (reads as zeros).
+        bool skipHoles = false;
+    };
+
+    // The bytes of every file for offsets base .. base + size - 1 (and
+    // `overlap` bytes past them), valid until Release().
+    struct Block {
+        std::uint64_t base = 0;
+        std::size_t size = 0;
+        // The file that came up short (it shrank, or a read failed) and why;
+        // the block then holds the offsets before the failure and is the last.
+        std::optional<std::size_t> failed;
+        std::error_code error;
+        const std::uint8_t* const* data = nullptr;  // one pointer per source
+    };
+
+    struct Slot;
     struct Slots;
-    // The memory of a reader's blocks. A caller that searches again keeps it
-    // from one reader to the next: fresh memory costs a page fault per page,
-    // which shows next to a search of a few hundred MiB.
     struct SlotsDelete {
         void operator()(Slots* slots) const;
     };
+    // The memory of a reader's blocks. A caller that searches again keeps it
+    // from one reader to the next: fresh memory costs a page fault per page,
+    // which shows next to a search of a few hundred MiB.
     using Memory = std::unique_ptr<Slots, SlotsDelete>;
 
-    // Reads `a` (and `b`, if given) from 0 to `length`. With `skipHoles`,
-    // ranges where both files have a hole are passed over unread. Takes its
-    // memory from `memory` (or makes it) and gives it back there when done.
-    BlockReader(SearchFile& a, SearchFile* b, std::uint64_t length, bool skipHoles, Memory& memory);
+    // Takes its memory from `memory` when it fits the plan (or makes memory
+    // the plan's size: little for small files) and gives it back there when
+    // done. Throws std::bad_alloc when there is no memory for the blocks.
+    BlockReader(const Plan& plan, Memory& memory);
     ~BlockReader();
     BlockReader(const BlockReader&) = delete;
     BlockReader& operator=(const BlockReader&) = delete;
 
-    // Waits for the next block in offset order; false when none is left.
-    // The block's bytes stay valid until Release().
+    // Waits for the next block; false when none is left.
     [[nodiscard]] bool Next(Block& block);
     void Release();
-
-    static constexpr std::size_t kBlockSize = std::size_t{1024} << 10;
-
-    struct Slot;
 
 private:
     static constexpr std::uint32_t kSlots = 3;
 
+    // Fills slot `index` with the next block, or with a block without data
+    // when nothing is left.
+    void Fill(std::uint32_t index);
     void ReadAhead();
 
-    SearchFile& m_a;
-    SearchFile* m_b;
-    std::uint64_t m_length;
-    bool m_skipHoles;
+    Plan m_plan;
+    std::size_t m_blockSize;
     Memory& m_home;
     Memory m_slots;
+    std::uint64_t m_base = 0;
+    std::uint64_t m_noHoleUntil = 0;  // no file has a hole before this offset
+    bool m_done = false;
     SlotHandoff m_handoff{kSlots};
-    std::thread m_thread;
+    std::thread m_thread;  // none: blocks are read in Next()
 };
 
 }  // namespace quarnel

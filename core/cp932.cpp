@@ -6,33 +6,67 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <stdexcept>
 
 namespace quarnel {
 namespace {
 
-// Length of the sequence that starts with `lead` in `from`, for skipping one
-// character that cannot be converted.
-std::size_t Utf8SequenceLength(unsigned char lead)
+// The length of the character that starts `text` when it is well formed
+// UTF-8, else 1: a character CP932 lacks becomes one "?", and so does each
+// byte that is no UTF-8, so no valid character after it is lost.
+std::size_t Utf8SequenceLength(std::string_view text)
 {
-    if (lead < 0x80) return 1;
-    if (lead >= 0xF0 && lead < 0xF8) return 4;
-    if (lead >= 0xE0) return 3;
-    if (lead >= 0xC0) return 2;
-    return 1;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 1;
+    std::uint32_t low = 0;  // the least code point of that length (no overlong forms)
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        low = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = 0x10000;
+    } else {
+        return 1;
+    }
+    if (text.size() < length) return 1;
+    std::uint32_t code = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 1;
+        code = (code << 6) | (byte(i) & 0x3F);
+    }
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    return code < low || code > 0x10FFFF || surrogate ? 1 : length;
 }
 
-std::size_t Cp932SequenceLength(unsigned char lead)
+// The same for CP932: two bytes for a lead byte and a byte that can follow
+// it, else one.
+std::size_t Cp932SequenceLength(std::string_view text)
 {
+    const auto lead = static_cast<unsigned char>(text[0]);
     const bool doubleByte = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
-    return doubleByte ? 2 : 1;
+    if (!doubleByte || text.size() < 2) return 1;
+    const auto trail = static_cast<unsigned char>(text[1]);
+    return (trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFC) ? 2 : 1;
+}
+
+bool IsAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // Converts `text`, replacing what cannot be converted with "?". Skips an
 // unconvertible character by its length in the source encoding.
 std::string Convert(const char* to, const char* from, std::string_view text,
-                    std::size_t (*sequenceLength)(unsigned char))
+                    std::size_t (*sequenceLength)(std::string_view))
 {
+    // ASCII reads the same in both encodings: no converter needed, which
+    // spares a small search the loading of one.
+    if (IsAscii(text)) return std::string(text);
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         throw std::runtime_error("iconv cannot convert between CP932 and UTF-8");
@@ -49,7 +83,7 @@ std::string Convert(const char* to, const char* from, std::string_view text,
         out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
         if (rc != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
         // EILSEQ or EINVAL (a sequence cut short at the end): one "?" for it.
-        const std::size_t skip = std::min(inLeft, sequenceLength(static_cast<unsigned char>(*in)));
+        const std::size_t skip = std::min(inLeft, sequenceLength(std::string_view(in, inLeft)));
         in += skip;
         inLeft -= skip;
         out.push_back('?');
@@ -83,7 +117,10 @@ std::string Cp932ToUtf8Stream::Convert(std::string_view piece)
     // Walk from the piece's start, which is a character's start, to see
     // whether its last byte opens a character the next piece completes.
     std::size_t i = 0;
-    while (i < piece.size()) i += Cp932SequenceLength(static_cast<unsigned char>(piece[i]));
+    while (i < piece.size()) {
+        const auto lead = static_cast<unsigned char>(piece[i]);
+        i += (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC) ? 2 : 1;
+    }
     if (i > piece.size()) {
         m_held.assign(1, piece.back());
         piece.remove_suffix(1);

@@ -20,6 +20,13 @@ void LargeBufferDelete::operator()(std::uint8_t* p) const
 
 LargeBuffer AllocateLargeBuffer(std::size_t size)
 {
+    // Below a huge page, plain memory: a huge page would cost 2 MiB of zeros
+    // on its first touch, more than a small search takes in all.
+    if (size < kHugePage) {
+        void* memory = std::malloc(size == 0 ? 1 : size);
+        if (!memory) throw std::bad_alloc();
+        return LargeBuffer(static_cast<std::uint8_t*>(memory));
+    }
     const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
     void* memory = std::aligned_alloc(kHugePage, rounded);
     if (!memory) throw std::bad_alloc();

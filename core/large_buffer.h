@@ -15,7 +15,8 @@ struct LargeBufferDelete {
 };
 using LargeBuffer = std::unique_ptr<std::uint8_t[], LargeBufferDelete>;
 
-// `size` bytes aligned to 2 MiB; throws std::bad_alloc when there is no memory.
+// `size` bytes, from 2 MiB on aligned to 2 MiB and advised to use huge pages;
+// throws std::bad_alloc when there is no memory.
 [[nodiscard]] LargeBuffer AllocateLargeBuffer(std::size_t size);
 
 }  // namespace quarnel

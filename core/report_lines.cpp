@@ -48,7 +48,14 @@ std::string ChangeSentence(const SearchRequest& request)
 
 std::string PathLine(const std::string& path)
 {
-    return Utf8ToCp932(path);
+    std::string line = Utf8ToCp932(path);
+    // A line feed or carriage return in a name would break the report's line
+    // in two, and no control character belongs in a line. A CP932 trail byte
+    // is never one of them, so the bytes can be replaced one by one.
+    for (char& c : line) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') c = '?';
+    }
+    return line;
 }
 
 std::string TimestampLine(const std::tm& local)

@@ -10,7 +10,9 @@
 
 namespace quarnel {
 
-// A file's path as its report line: the path's UTF-8 converted to CP932.
+// A file's path as its report line: the path's UTF-8 converted to CP932,
+// with one "?" for each character CP932 lacks, each byte that is no UTF-8
+// and each control character.
 [[nodiscard]] std::string PathLine(const std::string& path);
 
 // The local time as "%s %s %02d %02d:%02d:%02d %4d" with English day and

@@ -95,7 +95,8 @@ SaveOutcome WriteReport(const Report& report, int fd, ReportEncoding encoding)
         // A slice may end inside a two-byte character: the stream holds its
         // first byte back for the next slice.
         Cp932ToUtf8Stream utf8;
-        report.ForEachText("\n", [&](std::string_view slice) { return WriteAll(fd, utf8.Convert(slice), error); });
+        report.ForEachText("\n",
+                           [&](std::string_view slice) { return WriteAll(fd, utf8.Convert(slice), error); });
         if (error == 0) WriteAll(fd, utf8.Finish(), error);
         return {error == 0, error};
     }

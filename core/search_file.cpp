@@ -3,7 +3,9 @@
 #include "core/search_file.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,6 +51,16 @@ std::int64_t SearchFile::Length() const
     struct stat info {};
     if (m_fd < 0 || ::fstat(m_fd, &info) != 0) return -1;
     return static_cast<std::int64_t>(info.st_size);
+}
+
+bool SearchFile::ReadsToItsEnd() const
+{
+    struct statfs system {};
+    if (m_fd >= 0 && ::fstatfs(m_fd, &system) == 0 &&
+        (system.f_type == PROC_SUPER_MAGIC || system.f_type == SYSFS_MAGIC)) {
+        return true;
+    }
+    return Length() == 0;
 }
 
 std::size_t SearchFile::ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size)

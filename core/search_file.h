@@ -24,6 +24,10 @@ public:
 
     // The size in bytes at the time of the call, or -1.
     [[nodiscard]] std::int64_t Length() const;
+    // Whether the size says nothing of the content, which must then be read
+    // to its end: a file of the kernel's (/proc, /sys) reads as 0 bytes or a
+    // page, whatever it holds. Empty regular files also count, harmlessly.
+    [[nodiscard]] bool ReadsToItsEnd() const;
 
     // Reads up to `size` bytes from `offset` into `buffer` and returns how
     // many it read. Fewer than `size` means the file ended early (it shrank)

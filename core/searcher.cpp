@@ -129,11 +129,24 @@ SearchResult Searcher::RunRoutine(const SearchRequest& request)
                                     : OpenFiles(request, {FileSlot::A, FileSlot::B}, files, m_with.messages);
     if (!opened.Finished()) return opened;
 
-    SearchFile& a = files[static_cast<int>(first)];
-    SearchFile* b = oneFile ? nullptr : &files[static_cast<int>(FileSlot::B)];
-    // A length that cannot be had counts as -1: nothing is read.
-    std::int64_t length = a.Length();
-    if (b) length = std::min(length, b->Length());
+    // The files in byte order: the one file, or A then B. A file whose size
+    // says nothing is read to its end; the others to the shortest size (a
+    // size that cannot be had counts as -1: nothing is read).
+    BlockReader::Plan plan;
+    plan.sources.push_back({&files[static_cast<int>(first)]});
+    if (!oneFile) plan.sources.push_back({&files[static_cast<int>(FileSlot::B)]});
+    plan.length = BlockReader::kToTheEnd;
+    for (BlockReader::Source& source : plan.sources) {
+        source.toItsEnd = source.file->ReadsToItsEnd();
+        if (!source.toItsEnd) {
+            plan.length = std::min(
+                plan.length, static_cast<std::uint64_t>(std::max<std::int64_t>(source.file->Length(), 0)));
+        }
+    }
+    const ScanRule rule = RuleOf(request);
+    // Where every file has a hole every byte is 0; when 0 against 0 cannot
+    // match, the whole hole is passed over without reading it.
+    plan.skipHoles = plan.length != BlockReader::kToTheEnd && !Matches(rule, 0, 0);
 
     SearchRequest described = request;
     described.target = first;
@@ -149,41 +162,44 @@ SearchResult Searcher::RunRoutine(const SearchRequest& request)
     }
     if (const std::error_code error = report.BeginMatchRun(MatchRunOf(request))) return OutputFailed(error);
 
-    const SearchResult scanned =
-        Scan({&a, b}, {first, FileSlot::B}, static_cast<std::uint64_t>(std::max<std::int64_t>(length, 0)),
-             RuleOf(request));
+    const SearchResult scanned = Scan(plan, {first, FileSlot::B}, rule);
     if (!scanned.Finished()) return scanned;
     if (const std::error_code error = report.AppendLine(texts::kEndMarker)) return OutputFailed(error);
     return {};
 }
 
-SearchResult Searcher::Scan(const std::array<SearchFile*, 2>& files, const std::array<FileSlot, 2>& slots,
-                            std::uint64_t length, const ScanRule& rule)
+SearchResult Searcher::Scan(const BlockReader::Plan& plan, const std::array<FileSlot, 2>& slots,
+                            const ScanRule& rule)
 {
-    SearchProgressInfo progress{0, length, 0};
-    if (m_with.progress && !m_with.progress->Continue(progress)) return {SearchStatus::Cancelled, {}, {}};
-    std::vector<std::uint64_t> masks(BlockReader::kBlockSize / 64);
-    // Where both files have a hole every byte is 0; when 0 against 0 cannot
-    // match, the whole hole is passed over without reading it.
-    BlockReader reader(*files[0], files[1], length, !Matches(rule, 0, 0), m_readerMemory);
-    for (BlockReader::Block block; reader.Next(block); reader.Release()) {
-        const std::size_t n = std::min(block.gotA, block.gotB);
-        m_with.kernel(rule, block.a, block.b, n, masks.data());
-        const MatchBlock matches{block.base, n, masks.data(), block.a, block.b ? block.b : block.a};
-        if (const std::error_code error = m_with.report->AppendMatches(matches)) return OutputFailed(error);
-        for (std::size_t group = 0; group * 64 < n; ++group) {
+    const bool bounded = plan.length != BlockReader::kToTheEnd;
+    SearchProgressInfo progress{0, bounded ? plan.length : 0, 0};
+    const SearchResult cancelled{SearchStatus::Cancelled, {}, {}};
+    if (m_with.progress && !m_with.progress->Continue(progress)) return cancelled;
+    std::optional<BlockReader> reader;
+    std::vector<std::uint64_t> masks;
+    try {
+        reader.emplace(plan, m_readerMemory);
+        masks.resize((std::min<std::uint64_t>(plan.length, BlockReader::kBlockSize) + 63) / 64);
+    } catch (const std::bad_alloc&) {
+        return OutputFailed(std::make_error_code(std::errc::not_enough_memory));
+    }
+    for (BlockReader::Block block; reader->Next(block); reader->Release()) {
+        const std::uint8_t* a = block.data[0];
+        const std::uint8_t* b = plan.sources.size() > 1 ? block.data[1] : a;
+        m_with.kernel(rule, a, b, block.size, masks.data());
+        if (const std::error_code error =
+                m_with.report->AppendMatches({block.base, block.size, masks.data(), a, b}))
+            return OutputFailed(error);
+        for (std::size_t group = 0; group * 64 < block.size; ++group) {
             progress.lines += static_cast<std::uint64_t>(std::popcount(masks[group]));
         }
-        if (n < block.want) {
-            // Byte by byte, file A is read first at each offset: it failed
-            // first unless file B ran out at an earlier offset.
-            const bool aFailed = block.gotA <= block.gotB;
-            const FileSlot failed = aFailed ? slots[0] : slots[1];
+        if (block.failed) {
+            const FileSlot failed = slots[*block.failed];
             Tell(CannotRead(failed));
-            return {SearchStatus::ReadFailed, failed, aFailed ? block.errorA : block.errorB};
+            return {SearchStatus::ReadFailed, failed, block.error};
         }
-        progress.done = block.base + n;
-        if (m_with.progress && !m_with.progress->Continue(progress)) return {SearchStatus::Cancelled, {}, {}};
+        progress.done = block.base + block.size;
+        if (m_with.progress && !m_with.progress->Continue(progress)) return cancelled;
     }
     return {};
 }

@@ -51,8 +51,8 @@ public:
     [[nodiscard]] const SearchCollaborators& Collaborators() const { return m_with; }
 
 private:
-    SearchResult Scan(const std::array<SearchFile*, 2>& files, const std::array<FileSlot, 2>& slots,
-                      std::uint64_t length, const ScanRule& rule);
+    SearchResult Scan(const BlockReader::Plan& plan, const std::array<FileSlot, 2>& slots,
+                      const ScanRule& rule);
     void Tell(std::string_view cp932) const;
 
     SearchCollaborators m_with;

@@ -16,6 +16,32 @@ TEST(Cp932, ConvertsBothWaysAndMarksWhatCannotBe)
     EXPECT_EQ(Cp932ToUtf8("a\x83"), "a?") << "a lead byte at the end";
 }
 
+// One "?" for a character CP932 lacks, and one for each byte that is no
+// UTF-8: what follows such a byte is kept.
+TEST(Cp932, EachByteThatIsNoUtf8BecomesOneQuestionMark)
+{
+    struct Case {
+        const char* name;
+        std::string utf8, cp932;
+    };
+    const Case cases[] = {
+        {"LoneLatin1Byte", "caf\xe9_report.bin", "caf?_report.bin"},
+        {"LeadByteBeforeAscii", "a\xe3z", "a?z"},
+        {"CutAtTheEnd", "a\xe3\x81", "a??"},
+        {"ContinuationAlone", "\x80\xbfx", "??x"},
+        {"Overlong", "\xc0\xaf.", "??."},
+        {"Surrogate", "\xed\xa0\x80!", "??" "?!"},
+        {"BeyondUnicode", "\xf4\x90\x80\x80", "????"},
+        {"CharacterCp932Lacks", "\xc3\xbc.bin", "?.bin"},
+        {"ValidAroundInvalid", "\xe3\x83\x87\xff\xe3\x83\x87", "\x83\x66?\x83\x66"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Utf8ToCp932(c.utf8), c.cp932);
+    }
+    EXPECT_EQ(Cp932ToUtf8("\x83\x20x"), "? x") << "a lead byte before a byte that cannot follow it";
+}
+
 // Every cut of a text into two pieces, and a cut after every byte, give
 // what converting it whole gives: two-byte characters cut in two included.
 TEST(Cp932, StreamConvertsPiecesAsTheWhole)

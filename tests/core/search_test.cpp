@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -475,6 +476,40 @@ TEST_F(SearchTest, PathsAreConvertedToCp932AndHaveNoLengthBound)
     EXPECT_EQ(Search(MakeRequest({name, ""}, 0, 'q')).status, SearchStatus::Finished);
     EXPECT_EQ(m_report.Line(0), deep.string() + "/" + "\x83\x66\x81\x5b\x83\x5e?.bin");
     EXPECT_EQ(m_report.Line(5), "    0(0x0000)|  113(0x0071)");
+}
+
+// A file of the kernel's reads as 0 bytes whatever it holds: it is read to
+// its end, and the search is a finished one.
+TEST_F(SearchTest, KernelFilesAreReadToTheirEnd)
+{
+    const std::string version = testing::ReadFile("/proc/version");
+    ASSERT_GT(version.size(), 10u);
+    std::string changed = version;
+    changed[3] = static_cast<char>(changed[3] ^ 0x20);
+    changed += "longer than the kernel's file";
+    const SearchResult result = Search(MakeRequest({"/proc/version", m_dir.Write("copy", changed)}, 4));
+    EXPECT_EQ(result.status, SearchStatus::Finished);
+    const std::vector<std::string> lines = Lines(m_report);
+    ASSERT_EQ(lines.size(), 9u);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "    3(0x0003)|%5u(0x%04x) %5u(0x%04x)", version[3] & 0xFF,
+                  version[3] & 0xFF, changed[3] & 0xFF, changed[3] & 0xFF);
+    EXPECT_EQ(lines[6], expected);
+
+    std::size_t spaces = 0;
+    for (char c : version) spaces += c == ' ';
+    ASSERT_EQ(Search(MakeRequest({"/proc/version", ""}, 0, ' ')).status, SearchStatus::Finished);
+    EXPECT_EQ(m_report.LineCount(), 7 + spaces);
+}
+
+// A path line is one line whatever the name holds: a line feed, a carriage
+// return or a byte that is no UTF-8 each become one "?".
+TEST_F(SearchTest, PathLinesKeepTheirNamesOnOneLine)
+{
+    const std::string name = m_dir.Write("caf\xe9\n_r\report\x01.bin", "q");
+    ASSERT_EQ(Search(MakeRequest({name, ""}, 0, 'q')).status, SearchStatus::Finished);
+    EXPECT_EQ(m_report.Line(0), m_dir.Path().string() + "/caf??_r?eport?.bin");
+    EXPECT_EQ(m_report.LineCount(), 8u);
 }
 
 }  // namespace
