@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstring>
 #include <iostream>
@@ -13,6 +14,7 @@
 #include "cli/cli_options.h"
 #include "core/cp932.h"
 #include "core/report.h"
+#include "core/report_stream.h"
 #include "core/results_file.h"
 #include "core/scan.h"
 #include "core/searcher.h"
@@ -42,6 +44,26 @@ void TellReason(const quarnel::SearchRequest& request, const quarnel::SearchResu
     std::cerr << "quarnel-cli: " << request.Path(*result.file) << ": " << result.error.message() << '\n';
 }
 
+// The save's message and the system's reason; the exit status of a failed write.
+int CannotSave(int error)
+{
+    std::cerr << ForTerminal(quarnel::texts::kCannotSave) << " (" << std::strerror(error) << ")\n";
+    return 1;
+}
+
+std::error_code WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        } else if (written < 0 && errno != EINTR) {
+            return {errno, std::generic_category()};
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -60,19 +82,27 @@ int main(int argc, char** argv)
     }
 
     StderrSink messages;
+    const auto encoding = options.utf8 ? quarnel::ReportEncoding::Utf8Lf : quarnel::ReportEncoding::Cp932Crlf;
+    if (options.output.empty()) {
+        // Standard output takes the report as the search finds it.
+        quarnel::ReportStream stream([](std::string_view bytes) { return WriteAll(STDOUT_FILENO, bytes); },
+                                     encoding);
+        quarnel::Searcher searcher({.report = &stream, .messages = &messages});
+        const quarnel::SearchResult result = searcher.Run(options.request);
+        TellReason(options.request, result);
+        if (result.status == quarnel::SearchStatus::NotOpened) return 1;
+        std::error_code error = stream.Finish();
+        if (!error && result.status == quarnel::SearchStatus::OutputFailed) error = result.error;
+        if (error) return CannotSave(error.value());
+        return result.Finished() ? 0 : 1;
+    }
+
     quarnel::Report report;
     quarnel::Searcher searcher({.report = &report, .messages = &messages});
     const quarnel::SearchResult result = searcher.Run(options.request);
     TellReason(options.request, result);
     if (result.status == quarnel::SearchStatus::NotOpened) return 1;
-
-    const auto encoding = options.utf8 ? quarnel::ReportEncoding::Utf8Lf : quarnel::ReportEncoding::Cp932Crlf;
-    const quarnel::SaveOutcome saved = options.output.empty()
-                                           ? quarnel::WriteReport(report, STDOUT_FILENO, encoding)
-                                           : quarnel::SaveReportFile(report, options.output, encoding);
-    if (!saved.ok) {
-        std::cerr << ForTerminal(quarnel::texts::kCannotSave) << " (" << std::strerror(saved.error) << ")\n";
-        return 1;
-    }
+    const quarnel::SaveOutcome saved = quarnel::SaveReportFile(report, options.output, encoding);
+    if (!saved.ok) return CannotSave(saved.error);
     return result.Finished() ? 0 : 1;
 }
