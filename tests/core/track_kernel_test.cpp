@@ -5,8 +5,10 @@
 // edges fall around each mask word and vector width and at the data's end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -314,15 +316,24 @@ MadeCondition MakeCondition(const TypeInfo& t, bool big, const Fixture& fixture,
         if (!std::isfinite(v)) v = 3.5L;
         const bool single = t.size == 4;
         const auto rounded = [&](Real x) { return single ? static_cast<Real>(static_cast<float>(x)) : x; };
+        const Real largest = single ? std::numeric_limits<float>::max() : std::numeric_limits<double>::max();
         switch (kind) {
-        case 1:
-        case 2: return {"=" + RealText(v), {"=", 0, 0, rounded(v)}};
+        case 1: return {"=" + RealText(v), {"=", 0, 0, rounded(v)}};
+        case 2: {
+            // A target a little off the value, on either side, within the tolerance.
+            const Real off = v * (random() % 2 == 0 ? 1 + 0.5e-6L : 1 - 0.5e-6L);
+            const double target = static_cast<double>(std::clamp(off, -largest, largest));
+            return {"=" + RealText(target), {"=", 0, 0, rounded(target)}};
+        }
         case 3: {
             // Doubles, so the text and the reference round the same number.
-            const Real largest =
-                single ? std::numeric_limits<float>::max() : std::numeric_limits<double>::max();
-            const double low = static_cast<double>(std::max(-largest, v - std::fabs(v) * 0.001L - 1));
-            const double high = static_cast<double>(std::min(largest, v + 2));
+            double low = static_cast<double>(std::max(-largest, v - std::fabs(v) * 0.001L - 1));
+            double high = static_cast<double>(std::min(largest, v + 2));
+            // Or a range that ends at zero, which holds both zeros.
+            if (random() % 3 == 0) {
+                low = v < 0 ? static_cast<double>(v) : 0.0;
+                high = v < 0 ? 0.0 : static_cast<double>(v);
+            }
             return {RealText(low) + ".." + RealText(high), {"..", 0, 0, rounded(low), rounded(high)}};
         }
         case 4: return {"==", {"=="}};
@@ -558,6 +569,13 @@ const std::vector<EdgeCase> kEdgeCases = {
      {"=0", "=="},
      {0}},
     {"F32NegativeZeroMatchesZero", ValueType::F32, ByteOrder::Little, {{0, 0, 0, 0x80}}, {"=0"}, {0}},
+    {"F32RangeFromZeroHoldsNegativeZero",
+     ValueType::F32,
+     ByteOrder::Little,
+     {{0, 0, 0, 0x80}},
+     {"0..1"},
+     {0}},
+    {"F32RangeToZeroHoldsPositiveZero", ValueType::F32, ByteOrder::Little, {{0, 0, 0, 0}}, {"-1..-0"}, {0}},
     // 7f7fffff is the largest f32, 7f800000 infinity.
     {"F32InfinityIsNoLargeNumber",
      ValueType::F32,
@@ -588,8 +606,13 @@ const std::vector<EdgeCase> kEdgeCases = {
      {0}},
 };
 
+// Each fixture alone, in a block that ends at its last whole value (fewer
+// than 64 offsets: the exact check alone), and inside a block of 128 offsets
+// at offset 8, where the vector kernels run their filters over it; there only
+// the fixture's own offsets count.
 TEST(TrackKernelEdges, EveryKernelFindsWhatTheRulesSay)
 {
+    constexpr std::size_t kAt = 8, kBlock = 128;
     for (const EdgeCase& edge : kEdgeCases) {
         TrackSpec spec;
         spec.type = edge.type;
@@ -601,23 +624,39 @@ TEST(TrackKernelEdges, EveryKernelFindsWhatTheRulesSay)
             spec.conditions.push_back(parse.condition);
         }
         const TrackPlan plan = MakeTrackPlan(spec);
-        const std::size_t count = edge.snapshots[0].size() - ValueSize(edge.type) + 1;
+        const std::size_t size = ValueSize(edge.type);
+        const std::size_t count = edge.snapshots[0].size() - size + 1;
         for (const NamedTrackKernel& kernel : AvailableTrackKernels()) {
-            SCOPED_TRACE(::testing::Message() << edge.name << " " << kernel.name);
-            std::vector<const std::uint8_t*> pointers;
-            for (const Bytes& s : edge.snapshots) pointers.push_back(s.data());
-            std::uint64_t masks[1] = {};
-            kernel.kernel(plan, pointers.data(), 0, count, masks);
-            std::vector<std::uint64_t> offsets;
-            AppendCandidateOffsets(masks, 0, count, offsets);
-            EXPECT_EQ(offsets, edge.expected);
+            for (bool embedded : {false, true}) {
+                SCOPED_TRACE(::testing::Message()
+                             << edge.name << " " << kernel.name << (embedded ? " embedded" : ""));
+                std::vector<Bytes> snapshots = edge.snapshots;
+                if (embedded) {
+                    for (Bytes& s : snapshots) {
+                        Bytes padded(kBlock + size - 1, 0x5a);
+                        std::copy(s.begin(), s.end(), padded.begin() + kAt);
+                        s = padded;
+                    }
+                }
+                std::vector<const std::uint8_t*> pointers;
+                for (const Bytes& s : snapshots) pointers.push_back(s.data());
+                const std::size_t blockCount = embedded ? kBlock : count;
+                std::vector<std::uint64_t> masks((blockCount + 63) / 64);
+                kernel.kernel(plan, pointers.data(), 0, blockCount, masks.data());
+                std::vector<std::uint64_t> all, offsets;
+                AppendCandidateOffsets(masks.data(), 0, blockCount, all);
+                const std::size_t from = embedded ? kAt : 0;
+                for (std::uint64_t offset : all) {
+                    if (offset >= from && offset < from + count) offsets.push_back(offset - from);
+                }
+                EXPECT_EQ(offsets, edge.expected);
+            }
         }
     }
 }
 
-// The kernels see a long run of offsets only past the first 64 offsets of a
-// block; a selective search there must still find its one candidate, at an
-// absolute offset and alignment given by the block's base.
+// Far into a long block, past many words the filters pass over, candidates
+// keep the absolute offsets and alignment that the block's base gives them.
 TEST(TrackKernelEdges, CandidatesDeepInABlockKeepTheirAbsoluteOffsets)
 {
     for (const NamedTrackKernel& kernel : AvailableTrackKernels()) {
