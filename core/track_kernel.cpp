@@ -337,8 +337,21 @@ void AddConditionFilters(std::vector<ScoredFilter>& out, const TrackCondition& c
 void ChooseFilters(std::vector<ScoredFilter> candidates, TrackPlan& plan)
 {
     std::vector<std::uint32_t> covered;
+    // A byte test like one already chosen, on another snapshot, passes
+    // nearly the same offsets where the snapshots are alike (1200 and 1150
+    // share their second byte, 3.5 and 2.25 as f32 their first).
+    const auto repeats = [&](const TrackFilter& f) {
+        for (std::size_t i = 0; i < plan.filterCount; ++i) {
+            const TrackFilter& chosen = plan.filters[i];
+            if (f.kind == TrackFilter::Kind::Byte && chosen.kind == TrackFilter::Kind::Byte &&
+                f.offset == chosen.offset && ((f.value ^ chosen.value) & f.mask & chosen.mask) == 0)
+                return true;
+        }
+        return false;
+    };
     while (plan.filterCount < TrackPlan::kMaxFilters && !candidates.empty()) {
         const auto worth = [&](const ScoredFilter& f) {
+            if (repeats(f.filter)) return 1;
             const bool other = std::find(covered.begin(), covered.end(), f.filter.snapshot) == covered.end();
             return f.score + (other ? kOtherSnapshotBonus : 0);
         };
@@ -426,12 +439,13 @@ namespace {
 struct Sse2Ops {
     using V = __m128i;
     static constexpr std::size_t kWidth = 16;
+    static constexpr std::uint32_t kLaneBits = 0xffff;  // MoveMask's bits
     static V Load(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
     static V Set(std::uint8_t v) { return _mm_set1_epi8(static_cast<char>(v)); }
     static V Eq(V x, V y) { return _mm_cmpeq_epi8(x, y); }
     static V And(V x, V y) { return _mm_and_si128(x, y); }
-    static V AndNot(V x, V y) { return _mm_andnot_si128(x, y); }
     static V Or(V x, V y) { return _mm_or_si128(x, y); }
+    static V Xor(V x, V y) { return _mm_xor_si128(x, y); }
     static V Sub(V x, V y) { return _mm_sub_epi8(x, y); }
     static bool IsZero(V x) { return _mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_setzero_si128())) == 0xFFFF; }
     static std::uint32_t MoveMask(V x) { return static_cast<std::uint32_t>(_mm_movemask_epi8(x)); }

@@ -738,6 +738,12 @@ TEST(TrackPlan, FiltersOnTheMostSelectiveBytes)
          ByteOrder::Little,
          {"=0"},
          "byte s1+0 & ff == 00; byte s1+1 & ff == 00; byte s1+2 & ff == 00"},
+        // 3.5 and 2.25 are 40600000 and 40100000: testing the 40 in both
+        // snapshots would pass the same offsets twice where they are alike.
+        {ValueType::F32,
+         ByteOrder::Little,
+         {"=3.5", "=2.25"},
+         "byte s1+3 & ff == 40; byte s2+2 & e0 == 00; byte s1+2 & c0 == 40"},
     };
     for (const FilterCase& c : cases) {
         TrackSpec spec;
