@@ -8,8 +8,8 @@
 // changed, and 64 offsets where a value of each type is followed through
 // them. Columns, each a median of --runs:
 //   plain, sse2, avx2  each kernel on one block of 1 MiB per snapshot, over
-//                      and over, so the bytes are in the processor's caches
-//                      as a search's freshly read block is;
+//                      and over, so the bytes come from the processor's
+//                      caches: the kernel's own cost;
 //   memory             the fastest kernel over the whole snapshots in memory;
 //   read+k             pread() each file's block (size - 1 bytes more, as a
 //                      search's reader will) then the fastest kernel, in one
@@ -20,18 +20,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "bench/bench_support.h"
@@ -51,17 +49,19 @@ constexpr std::size_t kStride = kBlock + 4096;
 constexpr std::size_t kSnapshots = 4;
 constexpr std::size_t kTracks = 64;
 
-// What one type's tracks hold in snapshots 1 to 4, and where they start.
-struct Track {
+// What one type's tracked values are in snapshots 1 to 4, and where the 64
+// of them lie: `offset` into each 64th of the snapshots, every other one 3
+// bytes further on, so half are aligned.
+struct Tracked {
     ValueType type;
     const char* values[kSnapshots];
-    std::size_t offset;  // added to each track's spot; odd ones are unaligned
+    std::size_t offset;
 };
 
-const Track kTracks4[] = {
-    {ValueType::U8, {"200", "150", "150", "151"}, 13},
+const Tracked kTracked[] = {
+    {ValueType::U8, {"200", "150", "150", "151"}, 16},
     {ValueType::U32, {"1200", "1150", "1150", "1300"}, 100},
-    {ValueType::F32, {"3.5", "2.25", "2.25", "4"}, 203},
+    {ValueType::F32, {"3.5", "2.25", "2.25", "4"}, 200},
 };
 
 std::uint64_t Next(std::uint64_t& state)
@@ -84,7 +84,7 @@ std::vector<std::vector<std::uint8_t>> MakeSnapshots(std::size_t size)
         snapshots[j] = snapshots[j - 1];
         for (std::size_t at = Next(state) % 4096; at < size; at += 4096) ++snapshots[j][at];
     }
-    for (const Track& track : kTracks4) {
+    for (const Tracked& track : kTracked) {
         for (std::size_t k = 0; k < kTracks; ++k) {
             const std::size_t at = k * (size / kTracks) + track.offset + (k % 2 == 0 ? 0 : 3);
             for (std::size_t j = 0; j < kSnapshots; ++j) {
@@ -329,7 +329,7 @@ int main(int argc, char** argv)
         };
         std::vector<Case> cases;
         // Selective: the first two snapshots' numbers, then unchanged and increased.
-        for (const Track& track : kTracks4) {
+        for (const Tracked& track : kTracked) {
             Case c{track.type, {std::string("=") + track.values[0], std::string("=") + track.values[1]}};
             if (n == 4) c.conditions.insert(c.conditions.end(), {"==", ">"});
             cases.push_back(c);

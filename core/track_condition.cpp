@@ -26,7 +26,8 @@ std::string Quoted(std::string_view text)
     return quoted + "'";
 }
 
-// The smallest and largest value of an integer type, as a sign and magnitude.
+// The magnitude of an integer type's smallest value (`negative`) or of its
+// largest.
 std::uint64_t LargestMagnitude(ValueType type, bool negative)
 {
     const std::size_t bits = 8 * ValueSize(type);
@@ -41,6 +42,7 @@ std::uint64_t LargestChange(ValueType type)
     return ~std::uint64_t{0} >> (64 - 8 * ValueSize(type));
 }
 
+// The values of an integer type, e.g. "-128 to 127".
 std::string TypeRange(ValueType type)
 {
     const std::uint64_t low = LargestMagnitude(type, true);
@@ -225,9 +227,7 @@ bool Greater(ValueType type, std::uint64_t a, std::uint64_t b)
     return a > b;
 }
 
-}  // namespace
-
-ConditionParse ParseCondition(std::string_view text, ValueType type, bool isFirst)
+ConditionParse Parse(std::string_view text, ValueType type, bool isFirst)
 {
     ConditionParse parse;
     TrackCondition& condition = parse.condition;
@@ -287,6 +287,15 @@ ConditionParse ParseCondition(std::string_view text, ValueType type, bool isFirs
         return parse;
     }
     parse.error = Quoted(text) + ": unknown condition; " + std::string(kExpected);
+    return parse;
+}
+
+}  // namespace
+
+ConditionParse ParseCondition(std::string_view text, ValueType type, bool isFirst)
+{
+    ConditionParse parse = Parse(text, type, isFirst);
+    if (!parse.Ok()) parse.condition = {};
     return parse;
 }
 

@@ -69,8 +69,8 @@ struct TrackCondition {
 
 // A condition read from its text, or why the text is none.
 struct ConditionParse {
-    TrackCondition condition;
-    std::string error;  // empty when the text was read; else one line of English, no line end
+    TrackCondition condition;  // Any when the text is none
+    std::string error;         // empty when the text was read; else one line of English, no line end
 
     [[nodiscard]] bool Ok() const { return error.empty(); }
 };

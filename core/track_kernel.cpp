@@ -257,7 +257,8 @@ void AddIntervalFilters(std::vector<ScoredFilter>& out, std::uint32_t snapshot, 
     AddMaskFilters(out, snapshot, type, order, mask, low & mask);
 }
 
-// The bits of a f32 or f64 magnitude rounded down (`down`) or up to the type.
+// The bits of a f32 or f64 magnitude rounded to the type, then moved one
+// step further toward zero (`down`) or away from it: the range only widens.
 std::uint64_t MagnitudeBits(ValueType type, double magnitude, bool down)
 {
     const double toward = down ? 0.0 : std::numeric_limits<double>::infinity();
@@ -283,18 +284,18 @@ void AddConditionFilters(std::vector<ScoredFilter>& out, const TrackCondition& c
     case ConditionKind::Unchanged: return;
     case ConditionKind::Equal:
         if (!isFloat) return AddMaskFilters(out, snapshot, type, order, ~std::uint64_t{0}, condition.low);
-        if (FloatValue(type, condition.low) == 0) {
-            // +0 and -0 differ in the sign bit only.
+        // +0 and -0 differ in the sign bit only.
+        if (FloatValue(type, condition.low) == 0)
             return AddMaskFilters(out, snapshot, type, order, (signBit << 1) - 1 - signBit, 0);
-        } else {
+        {
             // Every match lies well within twice the tolerance of the target;
             // the bits of same-signed floats are ordered as their magnitudes.
             const double magnitude = std::fabs(FloatValue(type, condition.low));
             const std::uint64_t sign = condition.low & signBit;
-            AddIntervalFilters(out, snapshot, type, order,
-                               MagnitudeBits(type, magnitude * (1 - 2 * kFloatTolerance), true) | sign,
-                               MagnitudeBits(type, magnitude * (1 + 2 * kFloatTolerance), false) | sign);
-            return;
+            return AddIntervalFilters(
+                out, snapshot, type, order,
+                MagnitudeBits(type, magnitude * (1 - 2 * kFloatTolerance), true) | sign,
+                MagnitudeBits(type, magnitude * (1 + 2 * kFloatTolerance), false) | sign);
         }
     case ConditionKind::Range:
         if (isFloat) {

@@ -688,6 +688,29 @@ TEST(TrackKernelEdges, CandidatesDeepInABlockKeepTheirAbsoluteOffsets)
     }
 }
 
+// A word's values reach size - 1 bytes into the next word: a change there
+// alone still changes them.
+TEST(TrackKernelEdges, AChangeJustPastAWordCountsForTheValuesThatReachIt)
+{
+    for (const NamedTrackKernel& kernel : AvailableTrackKernels()) {
+        SCOPED_TRACE(kernel.name);
+        Bytes a(128 + 3, 0x11), b(128 + 3, 0x11);
+        b[64] = 0x12;
+        TrackSpec spec;
+        spec.type = ValueType::U32;
+        spec.conditions = {ParseCondition("*", ValueType::U32, true).condition,
+                           ParseCondition("!=", ValueType::U32, false).condition};
+        const TrackPlan plan = MakeTrackPlan(spec);
+        ASSERT_EQ(DescribeFilters(plan), "change s2");
+        const std::uint8_t* pointers[] = {a.data(), b.data()};
+        std::uint64_t masks[2] = {};
+        kernel.kernel(plan, pointers, 0, 128, masks);
+        std::vector<std::uint64_t> offsets;
+        AppendCandidateOffsets(masks, 0, 128, offsets);
+        EXPECT_EQ(offsets, (std::vector<std::uint64_t>{61, 62, 63, 64}));
+    }
+}
+
 TEST(TrackPlan, RefusesASpecWithoutSnapshotsOrWithARelativeFirstCondition)
 {
     TrackSpec spec;
