@@ -220,6 +220,7 @@ TEST(TrackCondition, RefusesWithAOneLineReason)
         const ConditionParse parse = ParseCondition(c.text, c.type, c.isFirst);
         EXPECT_FALSE(parse.Ok());
         EXPECT_EQ(parse.error, c.error);
+        EXPECT_TRUE(parse.condition == TrackCondition{}) << "nothing half-read is left";
     }
 }
 
