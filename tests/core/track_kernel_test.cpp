@@ -1,0 +1,782 @@
+// Every tracking kernel against a brute-force reference written here from the
+// rules of the search (values decoded by hand, compared as __int128 and long
+// double), over every type and byte order, aligned or not, on snapshots full
+// of values at each type's limits and their neighbours, cut into blocks whose
+// edges fall around each mask word and vector width and at the data's end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/track_condition.h"
+#include "core/track_kernel.h"
+#include "core/track_value.h"
+
+namespace quarnel {
+namespace {
+
+// GCC's 128-bit integers hold every difference of two 64-bit values exactly.
+__extension__ typedef __int128 Int;
+__extension__ typedef unsigned __int128 UInt;
+using Real = long double;
+using Bytes = std::vector<std::uint8_t>;
+
+// ---------------------------------------------------------------------------
+// The reference: what a value is and what a condition means, from the rules.
+
+struct TypeInfo {
+    ValueType type;
+    int size;
+    bool isSigned;
+    bool isFloat;
+};
+
+TypeInfo Info(ValueType type)
+{
+    switch (type) {
+    case ValueType::U8: return {type, 1, false, false};
+    case ValueType::S8: return {type, 1, true, false};
+    case ValueType::U16: return {type, 2, false, false};
+    case ValueType::S16: return {type, 2, true, false};
+    case ValueType::U32: return {type, 4, false, false};
+    case ValueType::S32: return {type, 4, true, false};
+    case ValueType::U64: return {type, 8, false, false};
+    case ValueType::S64: return {type, 8, true, false};
+    case ValueType::F32: return {type, 4, false, true};
+    case ValueType::F64: return {type, 8, false, true};
+    }
+    return {type, 1, false, false};
+}
+
+Int MinOf(const TypeInfo& t)
+{
+    return t.isSigned ? -(Int{1} << (8 * t.size - 1)) : 0;
+}
+
+Int MaxOf(const TypeInfo& t)
+{
+    return t.isSigned ? (Int{1} << (8 * t.size - 1)) - 1 : (Int{1} << (8 * t.size)) - 1;
+}
+
+// The stored bytes as an unsigned number, most significant first for Big.
+UInt RawAt(const TypeInfo& t, bool big, const std::uint8_t* p)
+{
+    UInt raw = 0;
+    for (int k = 0; k < t.size; ++k) raw = raw << 8 | p[big ? k : t.size - 1 - k];
+    return raw;
+}
+
+Int IntegerAt(const TypeInfo& t, bool big, const std::uint8_t* p)
+{
+    const UInt raw = RawAt(t, big, p);
+    const bool negative = t.isSigned && (raw >> (8 * t.size - 1)) != 0;
+    return negative ? static_cast<Int>(raw) - (Int{1} << (8 * t.size)) : static_cast<Int>(raw);
+}
+
+// IEEE 754 binary32/binary64 from sign, exponent and fraction fields.
+Real FloatAt(const TypeInfo& t, bool big, const std::uint8_t* p)
+{
+    const UInt raw = RawAt(t, big, p);
+    const int fractionBits = t.size == 4 ? 23 : 52;
+    const int exponentBits = t.size == 4 ? 8 : 11;
+    const int bias = t.size == 4 ? 127 : 1023;
+    const bool negative = (raw >> (fractionBits + exponentBits)) != 0;
+    const auto exponent = static_cast<int>((raw >> fractionBits) & ((1u << exponentBits) - 1));
+    const auto fraction = static_cast<std::uint64_t>(raw & ((static_cast<UInt>(1) << fractionBits) - 1));
+    Real value;
+    if (exponent == (1 << exponentBits) - 1)
+        value = fraction != 0 ? NAN : INFINITY;
+    else if (exponent == 0)
+        value = std::ldexp(static_cast<Real>(fraction), 1 - bias - fractionBits);
+    else
+        value = std::ldexp(static_cast<Real>(fraction | std::uint64_t{1} << fractionBits),
+                           exponent - bias - fractionBits);
+    return negative ? -value : value;
+}
+
+// A condition as the reference reads it: the kind's text and its numbers.
+struct RefCondition {
+    std::string op;  // "*", "=", "..", "==", "!=", ">", "<", "+", "-"
+    Int a = 0, b = 0;
+    Real fa = 0, fb = 0;
+};
+
+bool Near(Real x, Real target)
+{
+    return std::isfinite(x) && std::isfinite(target) &&
+           std::fabs(x - target) <= 1e-6L * std::max(std::fabs(x), std::fabs(target));
+}
+
+bool IntegerHolds(const RefCondition& c, Int x, Int y)
+{
+    if (c.op == "*") return true;
+    if (c.op == "=") return x == c.a;
+    if (c.op == "..") return c.a <= x && x <= c.b;
+    if (c.op == "==") return x == y;
+    if (c.op == "!=") return x != y;
+    if (c.op == ">") return x > y;
+    if (c.op == "<") return x < y;
+    if (c.op == "+") return x - y == c.a;
+    if (c.op == "-") return y - x == c.a;
+    ADD_FAILURE() << "unknown op " << c.op;
+    return false;
+}
+
+bool FloatHolds(const RefCondition& c, Real x, Real y)
+{
+    if (c.op == "*") return true;
+    if (std::isnan(x)) return false;
+    if (c.op == "=") return Near(x, c.fa);
+    if (c.op == "..") return c.fa <= x && x <= c.fb;
+    if (std::isnan(y)) return false;
+    if (c.op == "==") return x == y;
+    if (c.op == "!=") return x != y;
+    if (c.op == ">") return x > y;
+    if (c.op == "<") return x < y;
+    if (c.op == "+") return x > y && Near(x, y + c.fa);
+    if (c.op == "-") return x < y && Near(x, y - c.fa);
+    ADD_FAILURE() << "unknown op " << c.op;
+    return false;
+}
+
+// Whether `offset` is a candidate in snapshots `s` (each long enough).
+bool RefCandidate(const TypeInfo& t, bool big, bool aligned, const std::vector<Bytes>& s,
+                  const std::vector<RefCondition>& conditions, std::size_t offset)
+{
+    if (aligned && offset % static_cast<std::size_t>(t.size) != 0) return false;
+    for (std::size_t j = 0; j < conditions.size(); ++j) {
+        const std::uint8_t* now = s[j].data() + offset;
+        const std::uint8_t* before = j > 0 ? s[j - 1].data() + offset : now;
+        const bool holds =
+            t.isFloat ? FloatHolds(conditions[j], FloatAt(t, big, now), FloatAt(t, big, before))
+                      : IntegerHolds(conditions[j], IntegerAt(t, big, now), IntegerAt(t, big, before));
+        if (!holds) return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Fixtures: values written by hand in either byte order.
+
+void PutRaw(const TypeInfo& t, bool big, UInt raw, std::uint8_t* p)
+{
+    for (int k = 0; k < t.size; ++k) p[big ? t.size - 1 - k : k] = static_cast<std::uint8_t>(raw >> (8 * k));
+}
+
+void PutInteger(const TypeInfo& t, bool big, Int value, std::uint8_t* p)
+{
+    const Int modulus = Int{1} << (8 * t.size);
+    PutRaw(t, big, static_cast<UInt>(((value % modulus) + modulus) % modulus), p);
+}
+
+UInt FloatRaw(const TypeInfo& t, Real value)
+{
+    if (t.size == 4) {
+        const float f = static_cast<float>(value);
+        std::uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        return bits;
+    }
+    const double d = static_cast<double>(value);
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    return bits;
+}
+
+std::string IntegerText(Int value, bool hex)
+{
+    const bool negative = value < 0;
+    UInt magnitude = negative ? -static_cast<UInt>(value) : value;
+    std::string digits;
+    const unsigned base = hex ? 16 : 10;
+    do {
+        digits.insert(digits.begin(), "0123456789abcdef"[static_cast<unsigned>(magnitude % base)]);
+        magnitude /= base;
+    } while (magnitude != 0);
+    return (negative ? "-" : "") + std::string(hex ? "0x" : "") + digits;
+}
+
+// The text of a float number that reads back as exactly `value` (a double).
+std::string RealText(Real value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", static_cast<double>(value));
+    return text;
+}
+
+// The numbers a type's snapshots are built from: its limits and their
+// neighbours, zero and small numbers, for floats also signed zeros,
+// infinities, NaNs and subnormals.
+std::vector<Real> FloatPalette(const TypeInfo& t)
+{
+    const bool single = t.size == 4;
+    const Real max = single ? std::numeric_limits<float>::max() : std::numeric_limits<double>::max();
+    const Real tiny =
+        single ? std::numeric_limits<float>::denorm_min() : std::numeric_limits<double>::denorm_min();
+    return {0.0L, -0.0L, 1.0L, -1.0L, 3.5L, -2.25L, 1200.0L, 0.1L, max, -max, tiny, INFINITY, -INFINITY, NAN};
+}
+
+std::vector<Int> IntegerPalette(const TypeInfo& t)
+{
+    std::vector<Int> values = {MinOf(t), MinOf(t) + 1, MaxOf(t), MaxOf(t) - 1, 0, 1, 2, 100};
+    if (t.isSigned) values.insert(values.end(), {-1, -2, -100});
+    if (t.size >= 2) values.insert(values.end(), {1200, 1150, 256, 255});
+    return values;
+}
+
+// Snapshots of `length` bytes: the first has palette values at short,
+// irregular gaps (so values start at every alignment and straddle each
+// other); each later one changes each value by a small step, by a step that
+// wraps the type, to another palette value, or leaves it.
+struct Slot {
+    std::size_t offset;
+};
+
+struct Fixture {
+    std::vector<Bytes> snapshots;
+    std::vector<Slot> slots;
+};
+
+Fixture MakeFixture(const TypeInfo& t, bool big, std::size_t count, std::size_t length, std::mt19937& random)
+{
+    Fixture fixture;
+    Bytes first(length);
+    for (std::uint8_t& byte : first) byte = static_cast<std::uint8_t>(random());
+    const std::vector<Int> integers = IntegerPalette(t);
+    const std::vector<Real> floats = FloatPalette(t);
+    const std::size_t paletteSize = t.isFloat ? floats.size() : integers.size();
+    for (std::size_t at = random() % 3; at + t.size <= length; at += t.size + random() % 3) {
+        const std::size_t pick = random() % paletteSize;
+        if (t.isFloat)
+            PutRaw(t, big, FloatRaw(t, floats[pick]), first.data() + at);
+        else
+            PutInteger(t, big, integers[pick], first.data() + at);
+        fixture.slots.push_back({at});
+    }
+    fixture.snapshots.push_back(first);
+    for (std::size_t j = 1; j < count; ++j) {
+        Bytes next = fixture.snapshots.back();
+        for (const Slot& slot : fixture.slots) {
+            std::uint8_t* p = next.data() + slot.offset;
+            const int step = static_cast<int>(random() % 8);
+            if (t.isFloat) {
+                const Real x = FloatAt(t, big, p);
+                const Real steps[] = {x,
+                                      x + 1,
+                                      x - 1,
+                                      x + 0.5L,
+                                      x * (1 + 0.4e-6L),
+                                      x * (1 + 2.5e-6L),
+                                      floats[random() % floats.size()],
+                                      -x};
+                PutRaw(t, big, FloatRaw(t, steps[step]), p);
+            } else {
+                const Int x = IntegerAt(t, big, p);
+                // Written modulo the type's range: steps past a limit wrap.
+                const Int steps[] = {x,
+                                     x + 1,
+                                     x - 1,
+                                     x + 5,
+                                     x - 5,
+                                     x + MaxOf(t) - MinOf(t),
+                                     integers[random() % integers.size()],
+                                     x};
+                PutInteger(t, big, steps[step], p);
+            }
+        }
+        fixture.snapshots.push_back(next);
+    }
+    return fixture;
+}
+
+// A condition for snapshot j that often holds there: a number taken from the
+// value of some slot, or a relative kind.
+struct MadeCondition {
+    std::string text;
+    RefCondition ref;
+};
+
+MadeCondition MakeCondition(const TypeInfo& t, bool big, const Fixture& fixture, std::size_t j,
+                            std::mt19937& random)
+{
+    const std::uint8_t* p =
+        fixture.snapshots[j].data() + fixture.slots[random() % fixture.slots.size()].offset;
+    const int kind = static_cast<int>(random() % (j == 0 ? 4 : 12));
+    MadeCondition made;
+    if (kind == 0) return {"*", {"*"}};
+    if (t.isFloat) {
+        Real v = FloatAt(t, big, p);
+        if (!std::isfinite(v)) v = 3.5L;
+        const bool single = t.size == 4;
+        const auto rounded = [&](Real x) { return single ? static_cast<Real>(static_cast<float>(x)) : x; };
+        const Real largest = single ? std::numeric_limits<float>::max() : std::numeric_limits<double>::max();
+        switch (kind) {
+        case 1: return {"=" + RealText(v), {"=", 0, 0, rounded(v)}};
+        case 2: {
+            // A target a little off the value, on either side, within the tolerance.
+            const Real off = v * (random() % 2 == 0 ? 1 + 0.5e-6L : 1 - 0.5e-6L);
+            const double target = static_cast<double>(std::clamp(off, -largest, largest));
+            return {"=" + RealText(target), {"=", 0, 0, rounded(target)}};
+        }
+        case 3: {
+            // Doubles, so the text and the reference round the same number.
+            double low = static_cast<double>(std::max(-largest, v - std::fabs(v) * 0.001L - 1));
+            double high = static_cast<double>(std::min(largest, v + 2));
+            // Or a range that ends at zero, which holds both zeros.
+            if (random() % 3 == 0) {
+                low = v < 0 ? static_cast<double>(v) : 0.0;
+                high = v < 0 ? 0.0 : static_cast<double>(v);
+            }
+            return {RealText(low) + ".." + RealText(high), {"..", 0, 0, rounded(low), rounded(high)}};
+        }
+        case 4: return {"==", {"=="}};
+        case 5: return {"!=", {"!="}};
+        case 6: return {">", {">"}};
+        case 7: return {"<", {"<"}};
+        case 8: return {"+1", {"+", 0, 0, 1}};
+        case 9: return {"-1", {"-", 0, 0, 1}};
+        case 10: return {"+0.5", {"+", 0, 0, 0.5L}};
+        default: return {"-0.5", {"-", 0, 0, 0.5L}};
+        }
+    }
+    const Int v = IntegerAt(t, big, p);
+    const Int largestChange = MaxOf(t) - MinOf(t);
+    switch (kind) {
+    case 1: return {"=" + IntegerText(v, false), {"=", v}};
+    case 2: return {"=" + IntegerText(v, true), {"=", v}};
+    case 3: {
+        const Int low = std::max(MinOf(t), v - 3),
+                  high = std::min(MaxOf(t), v + static_cast<Int>(random() % 300));
+        return {IntegerText(low, false) + ".." + IntegerText(high, random() % 2 == 0), {"..", low, high}};
+    }
+    case 4: return {"==", {"=="}};
+    case 5: return {"!=", {"!="}};
+    case 6: return {">", {">"}};
+    case 7: return {"<", {"<"}};
+    case 8: return {"+1", {"+", 1}};
+    case 9: return {"-1", {"-", 1}};
+    case 10: return {"+5", {"+", 5}};
+    default: return {"-" + IntegerText(largestChange, false), {"-", largestChange}};
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+struct KernelRun {
+    std::size_t start, count;
+};
+
+// Blocks at various starting offsets (pointers off any alignment, bases
+// at every remainder of 8) and with counts around 16, 32 and 64 offsets.
+std::vector<KernelRun> Runs(std::size_t offsets)
+{
+    std::vector<KernelRun> runs;
+    for (std::size_t start : {0, 1, 3, 5, 7, 13, 64}) {
+        for (std::size_t count : {0, 1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 200}) {
+            if (start + count <= offsets) runs.push_back({start, count});
+        }
+        // The block that ends at the last whole value.
+        if (start <= offsets) runs.push_back({start, offsets - start});
+    }
+    return runs;
+}
+
+// Runs `kernel` over every block of `runs` and checks its bits against
+// `expected` (one flag per offset), and that it writes nothing past its words.
+void CheckKernel(const NamedTrackKernel& kernel, const TrackPlan& plan, const std::vector<Bytes>& snapshots,
+                 const std::vector<bool>& expected)
+{
+    for (const KernelRun& run : Runs(expected.size())) {
+        SCOPED_TRACE(::testing::Message() << kernel.name << " start " << run.start << " count " << run.count);
+        std::vector<const std::uint8_t*> pointers;
+        for (const Bytes& s : snapshots) pointers.push_back(s.data() + run.start);
+        const std::size_t words = (run.count + 63) / 64;
+        std::vector<std::uint64_t> masks(words + 1, 0xDEADBEEFu);
+        kernel.kernel(plan, pointers.data(), run.start, run.count, masks.data());
+        for (std::size_t i = 0; i < run.count; ++i) {
+            const bool got = ((masks[i / 64] >> (i % 64)) & 1) != 0;
+            ASSERT_EQ(got, expected[run.start + i]) << "offset " << run.start + i;
+        }
+        if (run.count % 64 != 0) {
+            EXPECT_EQ(masks[words - 1] >> (run.count % 64), 0u) << "bits past the end";
+        }
+        EXPECT_EQ(masks[words], 0xDEADBEEFu) << "a word past the block";
+    }
+}
+
+struct TypeOrder {
+    ValueType type;
+    ByteOrder order;
+};
+
+std::string CaseName(const ::testing::TestParamInfo<TypeOrder>& info)
+{
+    return std::string(ValueTypeName(info.param.type)) +
+           (info.param.order == ByteOrder::Big ? "Big" : "Little");
+}
+
+class TrackKernelTest : public ::testing::TestWithParam<TypeOrder> {};
+
+std::vector<TypeOrder> AllTypesAndOrders()
+{
+    std::vector<TypeOrder> cases;
+    for (ValueType type : kValueTypes) {
+        cases.push_back({type, ByteOrder::Little});
+        cases.push_back({type, ByteOrder::Big});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllTypes, TrackKernelTest, ::testing::ValuesIn(AllTypesAndOrders()), CaseName);
+
+TEST_P(TrackKernelTest, EveryKernelAgreesWithTheReference)
+{
+    const TypeInfo t = Info(GetParam().type);
+    const bool big = GetParam().order == ByteOrder::Big;
+    std::mt19937 random(20240611u + static_cast<unsigned>(GetParam().type) * 2 + (big ? 1 : 0));
+    const std::vector<NamedTrackKernel> kernels = AvailableTrackKernels();
+    constexpr std::size_t kOffsets = 300;
+    const std::size_t length = kOffsets + t.size - 1;
+
+    std::size_t candidates = 0, filtered = 0, unfiltered = 0;
+    bool filterKinds[3] = {};
+    for (int round = 0; round < 150; ++round) {
+        const std::size_t count = 1 + round % 4;
+        const Fixture fixture = MakeFixture(t, big, count, length, random);
+        TrackSpec spec;
+        spec.type = t.type;
+        spec.order = GetParam().order;
+        spec.aligned = round % 3 == 0;
+        std::vector<RefCondition> refs;
+        std::string texts;
+        for (std::size_t j = 0; j < count; ++j) {
+            const MadeCondition made = MakeCondition(t, big, fixture, j, random);
+            const ConditionParse parse = ParseCondition(made.text, t.type, j == 0);
+            ASSERT_TRUE(parse.Ok()) << made.text << ": " << parse.error;
+            spec.conditions.push_back(parse.condition);
+            refs.push_back(made.ref);
+            texts += made.text + " ";
+        }
+        SCOPED_TRACE(::testing::Message()
+                     << "round " << round << (spec.aligned ? " aligned " : " ") << texts);
+        const TrackPlan plan = MakeTrackPlan(spec);
+        SCOPED_TRACE(DescribeFilters(plan));
+        (plan.filterCount > 0 ? filtered : unfiltered) += 1;
+        for (std::size_t f = 0; f < plan.filterCount; ++f)
+            filterKinds[static_cast<int>(plan.filters[f].kind)] = true;
+
+        // Each snapshot exactly as long as the offsets need, so a read past
+        // the last whole value runs off the allocation.
+        std::vector<bool> expected(kOffsets);
+        for (std::size_t i = 0; i < kOffsets; ++i) {
+            expected[i] = RefCandidate(t, big, spec.aligned, fixture.snapshots, refs, i);
+            candidates += expected[i] ? 1 : 0;
+        }
+        for (const NamedTrackKernel& kernel : kernels) {
+            CheckKernel(kernel, plan, fixture.snapshots, expected);
+            if (HasFatalFailure()) return;
+        }
+    }
+    // The fixtures must reach both paths of the vector kernels and find
+    // candidates, or the agreement above says little.
+    EXPECT_GT(candidates, 1000u);
+    EXPECT_GT(filtered, 20u);
+    EXPECT_GT(unfiltered, 5u);
+    EXPECT_TRUE(filterKinds[static_cast<int>(TrackFilter::Kind::Byte)]);
+    EXPECT_TRUE(filterKinds[static_cast<int>(TrackFilter::Kind::Change)]);
+    if (!t.isFloat) {
+        EXPECT_TRUE(filterKinds[static_cast<int>(TrackFilter::Kind::Difference)]);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The edges the rules name, spelled out: the expected offsets are written by
+// hand, not computed.
+
+struct EdgeCase {
+    const char* name;
+    ValueType type;
+    ByteOrder order;
+    std::vector<Bytes> snapshots;
+    std::vector<const char*> conditions;
+    std::vector<std::uint64_t> expected;  // candidate offsets
+    bool aligned = false;
+};
+
+const std::vector<EdgeCase> kEdgeCases = {
+    {"U8PlusOneDoesNotWrap", ValueType::U8, ByteOrder::Little, {{255, 254}, {0, 255}}, {"*", "+1"}, {1}},
+    {"U8MinusLargestChange", ValueType::U8, ByteOrder::Little, {{255, 254}, {0, 255}}, {"*", "-255"}, {0}},
+    {"S8MaxToMinIsADecrease",
+     ValueType::S8,
+     ByteOrder::Little,
+     {{0x7f, 0x80}, {0x80, 0x7f}},
+     {"*", "<"},
+     {0}},
+    {"S8MinToMaxIsPlus255",
+     ValueType::S8,
+     ByteOrder::Little,
+     {{0x7f, 0x80}, {0x80, 0x7f}},
+     {"*", "+255"},
+     {1}},
+    {"U64MaxPlusOneDoesNotWrap",
+     ValueType::U64,
+     ByteOrder::Little,
+     {Bytes(8, 0xff), Bytes(8, 0x00)},
+     {"=18446744073709551615", "+1"},
+     {}},
+    {"U64MaxToZero",
+     ValueType::U64,
+     ByteOrder::Big,
+     {Bytes(8, 0xff), Bytes(8, 0x00)},
+     {"=0xffffffffffffffff", "-18446744073709551615"},
+     {0}},
+    {"S64MinToMax",
+     ValueType::S64,
+     ByteOrder::Big,
+     {{0x80, 0, 0, 0, 0, 0, 0, 0}, {0x7f, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}},
+     {"=-9223372036854775808", "+18446744073709551615"},
+     {0}},
+    {"S16NegativeRange", ValueType::S16, ByteOrder::Little, {{0xfe, 0xff, 0xfd, 0xff}}, {"-3..-2"}, {0, 2}},
+    {"U16ByteOrder", ValueType::U16, ByteOrder::Big, {{0x04, 0xb0, 0x04}}, {"=1200"}, {0}},
+    {"U16LittleReadsTheOtherWay", ValueType::U16, ByteOrder::Little, {{0x04, 0xb0, 0x04}}, {"=1200"}, {1}},
+    {"U32ValueAtTheVeryEnd", ValueType::U32, ByteOrder::Little, {{0, 0, 0xb0, 0x04, 0, 0}}, {"=1200"}, {2}},
+    // f32 1.0 is 3f800000; a NaN (7fc00000) unchanged is neither == nor !=.
+    {"F32NaNFailsAllButAny",
+     ValueType::F32,
+     ByteOrder::Big,
+     {{0x7f, 0xc0, 0, 0, 0x3f, 0x80, 0, 0}, {0x7f, 0xc0, 0, 0, 0x3f, 0x80, 0, 0}},
+     {"*", "=="},
+     {4},
+     true},
+    {"F32NaNIsNotChanged",
+     ValueType::F32,
+     ByteOrder::Big,
+     {{0x7f, 0xc0, 0, 0, 0x3f, 0x80, 0, 0}, {0x7f, 0xc0, 0, 0, 0x40, 0, 0, 0}},
+     {"*", "!="},
+     {4},
+     true},
+    {"F32ZerosAreEqual",
+     ValueType::F32,
+     ByteOrder::Little,
+     {{0, 0, 0, 0x80}, {0, 0, 0, 0}},
+     {"=0", "=="},
+     {0}},
+    {"F32NegativeZeroMatchesZero", ValueType::F32, ByteOrder::Little, {{0, 0, 0, 0x80}}, {"=0"}, {0}},
+    {"F32RangeFromZeroHoldsNegativeZero",
+     ValueType::F32,
+     ByteOrder::Little,
+     {{0, 0, 0, 0x80}},
+     {"0..1"},
+     {0}},
+    {"F32RangeToZeroHoldsPositiveZero", ValueType::F32, ByteOrder::Little, {{0, 0, 0, 0}}, {"-1..-0"}, {0}},
+    // 7f7fffff is the largest f32, 7f800000 infinity.
+    {"F32InfinityIsNoLargeNumber",
+     ValueType::F32,
+     ByteOrder::Big,
+     {{0x7f, 0x80, 0, 0, 0x7f, 0x7f, 0xff, 0xff}},
+     {"=3.4028235e38"},
+     {4}},
+    {"F32InfinityIsAnIncrease",
+     ValueType::F32,
+     ByteOrder::Big,
+     {{0x7f, 0x7f, 0xff, 0xff}, {0x7f, 0x80, 0, 0}},
+     {"*", ">"},
+     {0}},
+    // 3.5 is 40600000, its last place 2^-22: 4060000f is 15 of them above
+    // (1.02e-6 relative), 4060000e 14 (0.95e-6).
+    {"F32ToleranceIsOneMillionth",
+     ValueType::F32,
+     ByteOrder::Big,
+     {{0x40, 0x60, 0, 0x0f, 0x40, 0x60, 0, 0x0e}},
+     {"=3.5"},
+     {4}},
+    // 1.5 (3ff8...) to 2.5 (4004...) in f64 is +1.
+    {"F64PlusOne",
+     ValueType::F64,
+     ByteOrder::Big,
+     {{0x3f, 0xf8, 0, 0, 0, 0, 0, 0}, {0x40, 0x04, 0, 0, 0, 0, 0, 0}},
+     {"=1.5", "+1"},
+     {0}},
+};
+
+// Each fixture alone, in a block that ends at its last whole value (fewer
+// than 64 offsets: the exact check alone), and inside a block of 128 offsets
+// at offset 8, where the vector kernels run their filters over it; there only
+// the fixture's own offsets count.
+TEST(TrackKernelEdges, EveryKernelFindsWhatTheRulesSay)
+{
+    constexpr std::size_t kAt = 8, kBlock = 128;
+    for (const EdgeCase& edge : kEdgeCases) {
+        TrackSpec spec;
+        spec.type = edge.type;
+        spec.order = edge.order;
+        spec.aligned = edge.aligned;
+        for (std::size_t j = 0; j < edge.conditions.size(); ++j) {
+            const ConditionParse parse = ParseCondition(edge.conditions[j], edge.type, j == 0);
+            ASSERT_TRUE(parse.Ok()) << edge.name << ": " << parse.error;
+            spec.conditions.push_back(parse.condition);
+        }
+        const TrackPlan plan = MakeTrackPlan(spec);
+        const std::size_t size = ValueSize(edge.type);
+        const std::size_t count = edge.snapshots[0].size() - size + 1;
+        for (const NamedTrackKernel& kernel : AvailableTrackKernels()) {
+            for (bool embedded : {false, true}) {
+                SCOPED_TRACE(::testing::Message()
+                             << edge.name << " " << kernel.name << (embedded ? " embedded" : ""));
+                std::vector<Bytes> snapshots = edge.snapshots;
+                if (embedded) {
+                    for (Bytes& s : snapshots) {
+                        Bytes padded(kBlock + size - 1, 0x5a);
+                        std::copy(s.begin(), s.end(), padded.begin() + kAt);
+                        s = padded;
+                    }
+                }
+                std::vector<const std::uint8_t*> pointers;
+                for (const Bytes& s : snapshots) pointers.push_back(s.data());
+                const std::size_t blockCount = embedded ? kBlock : count;
+                std::vector<std::uint64_t> masks((blockCount + 63) / 64);
+                kernel.kernel(plan, pointers.data(), 0, blockCount, masks.data());
+                std::vector<std::uint64_t> all, offsets;
+                AppendCandidateOffsets(masks.data(), 0, blockCount, all);
+                const std::size_t from = embedded ? kAt : 0;
+                for (std::uint64_t offset : all) {
+                    if (offset >= from && offset < from + count) offsets.push_back(offset - from);
+                }
+                EXPECT_EQ(offsets, edge.expected);
+            }
+        }
+    }
+}
+
+// Far into a long block, past many words the filters pass over, candidates
+// keep the absolute offsets and alignment that the block's base gives them.
+TEST(TrackKernelEdges, CandidatesDeepInABlockKeepTheirAbsoluteOffsets)
+{
+    for (const NamedTrackKernel& kernel : AvailableTrackKernels()) {
+        for (bool aligned : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << kernel.name << (aligned ? " aligned" : ""));
+            Bytes a(5000 + 3, 0x11), b(5000 + 3, 0x11);
+            // u32 1200 then 1150, little-endian, at block index 4097 and 4106:
+            // absolute offsets 4099 and 4108 with the block based at 2.
+            for (std::size_t at : {4097, 4106}) {
+                std::memcpy(a.data() + at, "\xb0\x04\x00\x00", 4);
+                std::memcpy(b.data() + at, "\x7e\x04\x00\x00", 4);
+            }
+            TrackSpec spec;
+            spec.type = ValueType::U32;
+            spec.aligned = aligned;
+            spec.conditions = {ParseCondition("=1200", ValueType::U32, true).condition,
+                               ParseCondition("-50", ValueType::U32, false).condition};
+            const TrackPlan plan = MakeTrackPlan(spec);
+            ASSERT_GT(plan.filterCount, 0u);
+            const std::uint8_t* pointers[] = {a.data(), b.data()};
+            std::vector<std::uint64_t> masks((5000 + 63) / 64);
+            kernel.kernel(plan, pointers, 2, 5000, masks.data());
+            std::vector<std::uint64_t> offsets;
+            AppendCandidateOffsets(masks.data(), 2, 5000, offsets);
+            const std::vector<std::uint64_t> expected =
+                aligned ? std::vector<std::uint64_t>{4108} : std::vector<std::uint64_t>{4099, 4108};
+            EXPECT_EQ(offsets, expected);
+        }
+    }
+}
+
+// A word's values reach size - 1 bytes into the next word: a change there
+// alone still changes them.
+TEST(TrackKernelEdges, AChangeJustPastAWordCountsForTheValuesThatReachIt)
+{
+    for (const NamedTrackKernel& kernel : AvailableTrackKernels()) {
+        SCOPED_TRACE(kernel.name);
+        Bytes a(128 + 3, 0x11), b(128 + 3, 0x11);
+        b[64] = 0x12;
+        TrackSpec spec;
+        spec.type = ValueType::U32;
+        spec.conditions = {ParseCondition("*", ValueType::U32, true).condition,
+                           ParseCondition("!=", ValueType::U32, false).condition};
+        const TrackPlan plan = MakeTrackPlan(spec);
+        ASSERT_EQ(DescribeFilters(plan), "change s2");
+        const std::uint8_t* pointers[] = {a.data(), b.data()};
+        std::uint64_t masks[2] = {};
+        kernel.kernel(plan, pointers, 0, 128, masks);
+        std::vector<std::uint64_t> offsets;
+        AppendCandidateOffsets(masks, 0, 128, offsets);
+        EXPECT_EQ(offsets, (std::vector<std::uint64_t>{61, 62, 63, 64}));
+    }
+}
+
+TEST(TrackPlan, RefusesASpecWithoutSnapshotsOrWithARelativeFirstCondition)
+{
+    TrackSpec spec;
+    EXPECT_EQ(TrackSpecError(spec), "no snapshot to search");
+    EXPECT_THROW(std::ignore = MakeTrackPlan(spec), std::invalid_argument);
+    spec.conditions.push_back({ConditionKind::Increased});
+    EXPECT_EQ(TrackSpecError(spec),
+              "the first snapshot's condition compares with a previous snapshot, and there is none");
+    EXPECT_THROW(std::ignore = MakeTrackPlan(spec), std::invalid_argument);
+}
+
+// What the plan runs before any exact check, for searches the speed goal
+// names: a rare byte of each number, and the low byte's change for +K.
+TEST(TrackPlan, FiltersOnTheMostSelectiveBytes)
+{
+    struct FilterCase {
+        ValueType type;
+        ByteOrder order;
+        std::vector<const char*> conditions;
+        const char* filters;
+    };
+    const FilterCase cases[] = {
+        {ValueType::U32,
+         ByteOrder::Little,
+         {"=1200", "=1150", "==", ">"},
+         "byte s1+0 & ff == b0; byte s2+0 & ff == 7e; byte s1+1 & ff == 04"},
+        {ValueType::U32,
+         ByteOrder::Big,
+         {"=1200"},
+         "byte s1+3 & ff == b0; byte s1+2 & ff == 04; byte s1+1 & ff == 00"},
+        {ValueType::U8, ByteOrder::Little, {"*", "+1"}, "difference s2+0 == 01"},
+        {ValueType::U16, ByteOrder::Little, {"*", "-1"}, "difference s2+0 == ff"},
+        {ValueType::U16, ByteOrder::Little, {"*", "+256"}, "change s2; difference s2+0 == 00"},
+        {ValueType::U32, ByteOrder::Little, {"*", "!="}, "change s2"},
+        {ValueType::U32, ByteOrder::Little, {"*", "=="}, "none"},
+        {ValueType::U32, ByteOrder::Little, {"0..4294967295"}, "none"},
+        // 1000..1100 is 3e8..44c: the two high bytes are 0, and so are the
+        // top five bits of the next.
+        {ValueType::U32,
+         ByteOrder::Little,
+         {"1000..1100"},
+         "byte s1+2 & ff == 00; byte s1+3 & ff == 00; byte s1+1 & f8 == 00"},
+        {ValueType::S16, ByteOrder::Little, {"-5..5"}, "none"},
+        // 3.5 is 40600000, its last place 2^-22; 2e-6 of it (29.4 places) and
+        // one more place either way run from 405fffe2 to 4060001e.
+        {ValueType::F32, ByteOrder::Little, {"=3.5"}, "byte s1+3 & ff == 40; byte s1+2 & c0 == 40"},
+        {ValueType::F32,
+         ByteOrder::Little,
+         {"=0"},
+         "byte s1+0 & ff == 00; byte s1+1 & ff == 00; byte s1+2 & ff == 00"},
+        // 3.5 and 2.25 are 40600000 and 40100000: testing the 40 in both
+        // snapshots would pass the same offsets twice where they are alike.
+        {ValueType::F32,
+         ByteOrder::Little,
+         {"=3.5", "=2.25"},
+         "byte s1+3 & ff == 40; byte s2+2 & e0 == 00; byte s1+2 & c0 == 40"},
+    };
+    for (const FilterCase& c : cases) {
+        TrackSpec spec;
+        spec.type = c.type;
+        spec.order = c.order;
+        for (std::size_t j = 0; j < c.conditions.size(); ++j)
+            spec.conditions.push_back(ParseCondition(c.conditions[j], c.type, j == 0).condition);
+        EXPECT_EQ(DescribeFilters(MakeTrackPlan(spec)), c.filters) << c.conditions[0];
+    }
+}
+
+}  // namespace
+}  // namespace quarnel
