@@ -6,25 +6,39 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/record_store.h"
 #include "core/report_sink.h"
 
 namespace quarnel {
 
+// A match line's numbers: its offset, and the values it shows (file A's and
+// file B's bytes, or one value per snapshot as its type's bits).
+struct MatchRecord {
+    std::uint64_t offset = 0;
+    std::vector<std::uint64_t> values;
+};
+
 // Holds every line exactly as the search appended it. Heading lines are kept
 // as text; match lines, which can number in the billions, are kept as compact
 // records (offset deltas and the bytes that vary) and formatted when read, so
-// a line reads back the same as if its text had been stored.
+// a line reads back the same as if its text had been stored. The records stay
+// in memory up to a budget and go to a temporary file past it.
 //
-// Not thread-safe: the search, the window and the save all run on one thread.
-// As a sink it fails only when memory runs out (ENOMEM); the lines taken
-// before stay.
+// One thread may append (a search) while others read (a window painting, a
+// save): every public member locks, except AppendMatch, which is for a single
+// thread filling a report of its own.
+//
+// As a sink it fails only when neither memory nor the temporary file can
+// take more (SearchError::ReportFull); the lines taken before stay.
 class Report final : public ReportSink {
 public:
-    Report();
+    explicit Report(std::uint64_t memoryBudget = DefaultReportMemory());
     ~Report() override;
     Report(const Report&) = delete;
     Report& operator=(const Report&) = delete;
@@ -37,26 +51,10 @@ public:
     // either: such a run stores one byte per line, or none.
     std::error_code BeginMatchRun(const MatchRun& run) override;
     std::error_code AppendMatches(const MatchBlock& block) override;
-    // Appends one match line of the current run. Offsets must increase; a
-    // byte the run fixes is not read.
-    // Inline: a dense search calls this for nearly every byte it reads.
-    void AppendMatch(std::uint64_t offset, std::uint8_t a, std::uint8_t b)
-    {
-        if (m_blockLeft == 0) StartBlock(offset);
-        std::uint64_t delta = offset - m_lastOffset;
-        m_lastOffset = offset;
-        std::uint8_t* out = m_cursor;
-        while (delta >= 0x80) {
-            *out++ = static_cast<std::uint8_t>(delta | 0x80);
-            delta >>= 7;
-        }
-        *out++ = static_cast<std::uint8_t>(delta);
-        if (m_storeA) *out++ = a;
-        if (m_storeB) *out++ = b;
-        m_cursor = out;
-        --m_blockLeft;
-        ++m_lineCount;
-    }
+    // Appends one match line of a byte run (not a Values run). Offsets must
+    // increase; a byte the run fixes is not read. Throws std::logic_error
+    // without an open run, std::bad_alloc when nothing can hold the line.
+    void AppendMatch(std::uint64_t offset, std::uint8_t a, std::uint8_t b);
 
     // Removes every line.
     void Clear();
@@ -64,6 +62,8 @@ public:
     [[nodiscard]] std::uint64_t LineCount() const;
     // The text of line `index` (< LineCount()), without line end.
     [[nodiscard]] std::string Line(std::uint64_t index) const;
+    // The numbers of line `index` when it is a match line.
+    [[nodiscard]] std::optional<MatchRecord> Record(std::uint64_t index) const;
     // The byte length of the longest line appended so far (for a view's width).
     [[nodiscard]] std::size_t LongestLine() const;
 
@@ -73,7 +73,7 @@ public:
     bool ForEachText(std::string_view lineEnd, const std::function<bool(std::string_view)>& visit) const;
 
     // Reads the report's text in order, each line followed by a line end, a
-    // buffer at a time. The report must not change while a reader is used.
+    // buffer at a time. Lines appended meanwhile are read too.
     class TextReader {
     public:
         TextReader(const Report& report, std::string_view lineEnd);
@@ -93,35 +93,29 @@ public:
     // The size in bytes of the text a TextReader gives, without making it.
     [[nodiscard]] std::uint64_t TextSize(std::string_view lineEnd) const;
 
-    // Called after Clear() and after every text line; match lines do not call
-    // it (a view reads the count when it paints). May be empty.
+    // Called after Clear() and after every text line, on the thread that
+    // changed the report and without the report's lock held; match lines do
+    // not call it (a view reads the count when it paints). May be empty.
     void SetChangeListener(std::function<void()> listener);
     // Tells the listener now, e.g. before a message box shows over a view.
     void NotifyChanged() const;
 
-    // Bytes held for match records, for measuring memory per line.
+    // Bytes held for match records in memory, and in the temporary file.
     [[nodiscard]] std::uint64_t MatchStorageBytes() const;
+    [[nodiscard]] std::uint64_t MatchFileBytes() const;
 
 private:
     struct Store;
     friend class TextReader;
-    // Starts a block of match records (closing the previous one); throws
-    // std::logic_error when no match run is open, std::bad_alloc when no
-    // memory is left.
+    void AppendMatchLocked(std::uint64_t offset, const std::uint8_t* stored);
     void StartBlock(std::uint64_t offset);
     void CloseMatchRun();
+    void Notify() const;
 
+    std::uint64_t m_budget;
+    mutable std::mutex m_mutex;
     std::unique_ptr<Store> m_store;
-    std::vector<std::unique_ptr<std::uint8_t[]>> m_spareChunks;  // kept by Clear()
     std::function<void()> m_listener;
-    std::uint64_t m_lineCount = 0;
-    // The open match run's write position and what each record holds.
-    std::uint8_t* m_cursor = nullptr;
-    std::uint64_t m_lastOffset = 0;
-    std::uint32_t m_blockLeft = 0;
-    bool m_runOpen = false;
-    bool m_storeA = false;
-    bool m_storeB = false;
 };
 
 }  // namespace quarnel

@@ -9,12 +9,15 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/track_value.h"
+
 namespace quarnel {
 
 // How the bytes of a match line are shown.
 enum class MatchLayout : std::uint8_t {
-    OneColumn,  // offset | value
-    TwoColumns  // offset | value of file A  value of file B
+    OneColumn,   // offset | value
+    TwoColumns,  // offset | value of file A  value of file B
+    Values       // offset | one wider value per snapshot (a tracking search)
 };
 
 // What every line of a run of match lines shares. A byte the search fixes
@@ -24,6 +27,11 @@ struct MatchRun {
     std::optional<std::uint8_t> fixedA;  // every line shows this as file A's byte
     std::optional<std::uint8_t> fixedB;  // every line shows this as file B's byte
     std::optional<std::uint8_t> bFromA;  // every line's b is a + this, modulo 256
+    // The Values layout: each line shows `valueCount` values of `valueType`,
+    // read in `byteOrder` from the snapshots' bytes at its offset.
+    ValueType valueType = ValueType::U8;
+    ByteOrder byteOrder = ByteOrder::Little;
+    std::uint32_t valueCount = 0;
 };
 
 // The matches of one block of offsets.
@@ -35,6 +43,9 @@ struct MatchBlock {
     const std::uint64_t* masks = nullptr;
     const std::uint8_t* a = nullptr;  // the bytes of file A, or of the one file
     const std::uint8_t* b = nullptr;  // the bytes of file B; `a` in a one-file search
+    // The Values layout: each snapshot's bytes, readable for a whole value at
+    // every offset of the block.
+    const std::uint8_t* const* snapshots = nullptr;
 };
 
 class ReportSink {

@@ -14,6 +14,8 @@ public:
         switch (static_cast<SearchError>(value)) {
         case SearchError::NotARegularFile: return "Not a regular file";
         case SearchError::EndedEarly: return "File ended before its length (it shrank during the search)";
+        case SearchError::ReportFull:
+            return "The report can hold no more lines (memory and the temporary folder are full)";
         }
         return "Unknown search error";
     }

@@ -20,7 +20,8 @@ enum class SearchStatus {
 // Reasons of a failure that the system's error numbers do not name.
 enum class SearchError {
     NotARegularFile = 1,  // a directory, device, FIFO or socket
-    EndedEarly            // the file ended before the length taken at the start
+    EndedEarly,           // the file ended before the length taken at the start
+    ReportFull            // neither memory nor the temporary folder can hold more lines
 };
 
 [[nodiscard]] const std::error_category& SearchErrorCategory();

@@ -78,11 +78,6 @@ private:
     std::array<SearchFile, 2>& m_files;
 };
 
-SearchResult OutputFailed(std::error_code error)
-{
-    return {SearchStatus::OutputFailed, std::nullopt, error};
-}
-
 }  // namespace
 
 SearchResult OpenFiles(const SearchRequest& request, std::initializer_list<FileSlot> slots,
@@ -107,11 +102,20 @@ void Searcher::Tell(std::string_view cp932) const
     if (m_with.messages) m_with.messages->ShowMessage(cp932);
 }
 
+SearchResult Searcher::Stop(std::error_code error) const
+{
+    // A report that can hold no more, and a search without memory, are told
+    // here; a sink's own failures (a write) are its owner's to tell.
+    if (error == SearchError::ReportFull) Tell(texts::kReportFull);
+    if (error == std::errc::not_enough_memory) Tell(texts::kOutOfMemory);
+    return {SearchStatus::OutputFailed, std::nullopt, error};
+}
+
 SearchResult Searcher::Run(const SearchRequest& request)
 {
     SearchResult result = RunRoutine(request);
     if (result.Finished()) {
-        if (const std::error_code error = m_with.report->AppendLine("")) result = OutputFailed(error);
+        if (const std::error_code error = m_with.report->AppendLine("")) result = Stop(error);
     }
     return result;
 }
@@ -158,13 +162,13 @@ SearchResult Searcher::RunRoutine(const SearchRequest& request)
     lines.push_back(ColumnHeader(ColumnsOf(request.mode)));
     ReportSink& report = *m_with.report;
     for (const std::string& line : lines) {
-        if (const std::error_code error = report.AppendLine(line)) return OutputFailed(error);
+        if (const std::error_code error = report.AppendLine(line)) return Stop(error);
     }
-    if (const std::error_code error = report.BeginMatchRun(MatchRunOf(request))) return OutputFailed(error);
+    if (const std::error_code error = report.BeginMatchRun(MatchRunOf(request))) return Stop(error);
 
     const SearchResult scanned = Scan(plan, {first, FileSlot::B}, rule);
     if (!scanned.Finished()) return scanned;
-    if (const std::error_code error = report.AppendLine(texts::kEndMarker)) return OutputFailed(error);
+    if (const std::error_code error = report.AppendLine(texts::kEndMarker)) return Stop(error);
     return {};
 }
 
@@ -181,7 +185,7 @@ SearchResult Searcher::Scan(const BlockReader::Plan& plan, const std::array<File
         reader.emplace(plan, m_readerMemory);
         masks.resize((std::min<std::uint64_t>(plan.length, BlockReader::kBlockSize) + 63) / 64);
     } catch (const std::bad_alloc&) {
-        return OutputFailed(std::make_error_code(std::errc::not_enough_memory));
+        return Stop(std::make_error_code(std::errc::not_enough_memory));
     }
     for (BlockReader::Block block; reader->Next(block); reader->Release()) {
         const std::uint8_t* a = block.data[0];
@@ -189,7 +193,7 @@ SearchResult Searcher::Scan(const BlockReader::Plan& plan, const std::array<File
         m_with.kernel(rule, a, b, block.size, masks.data());
         if (const std::error_code error =
                 m_with.report->AppendMatches({block.base, block.size, masks.data(), a, b}))
-            return OutputFailed(error);
+            return Stop(error);
         for (std::size_t group = 0; group * 64 < block.size; ++group) {
             progress.lines += static_cast<std::uint64_t>(std::popcount(masks[group]));
         }

@@ -42,8 +42,9 @@ public:
     // start marker and the column header, scans from offset 0 to the end of
     // the shorter file handing each block's matches to the report sink, and
     // appends the end marker. A read that fails or comes up short, a sink
-    // that takes no more and a progress hook that says stop each end the
-    // search there: the lines found so far stay, without the end marker.
+    // that takes no more (a report that is full is told in the message
+    // sink) and a progress hook that says stop each end the search there:
+    // the lines found so far stay, without the end marker.
     [[nodiscard]] SearchResult Run(const SearchRequest& request);
     // The mode's routine alone: Run without the closing empty line.
     [[nodiscard]] SearchResult RunRoutine(const SearchRequest& request);
@@ -54,6 +55,8 @@ private:
     SearchResult Scan(const BlockReader::Plan& plan, const std::array<FileSlot, 2>& slots,
                       const ScanRule& rule);
     void Tell(std::string_view cp932) const;
+    // Ends the search on a sink that took no more, or on memory that ran out.
+    SearchResult Stop(std::error_code error) const;
 
     SearchCollaborators m_with;
     BlockReader::Memory m_readerMemory;
