@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <stdexcept>
 
 namespace quarnel {
 namespace {
@@ -69,7 +68,13 @@ std::string Convert(const char* to, const char* from, std::string_view text,
     if (IsAscii(text)) return std::string(text);
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) {
-        throw std::runtime_error("iconv cannot convert between CP932 and UTF-8");
+        // No converter to be had (no memory left to load one): what is not
+        // ASCII cannot be converted, and each such byte becomes one "?".
+        std::string out(text);
+        for (char& c : out) {
+            if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+        }
+        return out;
     }
     std::string out;
     out.reserve(text.size() * 3 / 2 + 4);

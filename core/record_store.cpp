@@ -124,31 +124,35 @@ std::uint8_t* RecordStore::StartChunk(std::size_t used, std::size_t size)
     if (!overBudget) {
         try {
             memory = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-        } catch (const std::bad_alloc&) {}
-    }
-    if (!memory) {
-        // No memory to spare: the finished chunk goes to the file, and its
-        // memory holds the new one when it is large enough.
-        if (m_chunks.empty() || !m_chunks.back().memory || !MoveToFile(m_chunks.size() - 1)) {
-            if (overBudget) {
-                try {
-                    memory = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-                } catch (const std::bad_alloc&) {}
-            }
-            if (!memory) throw std::bad_alloc();
-        } else {
-            Chunk& finished = m_chunks.back();
-            if (finished.size >= size) {
-                memory = std::move(finished.memory);
-                size = finished.size;
-                m_memoryBytes -= finished.size;
-            } else {
-                finished.memory.reset();
-                m_memoryBytes -= finished.size;
-                memory = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+        } catch (const std::bad_alloc&) {
+            // Memory ran out before the budget: from here on the records go
+            // to the file, and those in memory go there now, so that what
+            // else the program needs (the index, the windows) finds memory.
+            m_budget = 0;
+            for (std::size_t i = 0; i + 1 < m_chunks.size(); ++i) {
+                if (m_chunks[i].memory && MoveToFile(i)) {
+                    m_chunks[i].memory.reset();
+                    m_memoryBytes -= m_chunks[i].size;
+                }
             }
         }
     }
+    if (!memory) {
+        // The finished chunk goes to the file, and its memory holds the new
+        // one when it is large enough.
+        if (!m_chunks.empty() && m_chunks.back().memory && MoveToFile(m_chunks.size() - 1)) {
+            Chunk& finished = m_chunks.back();
+            m_memoryBytes -= finished.size;
+            if (finished.size >= size) {
+                memory = std::move(finished.memory);
+                size = finished.size;
+            } else {
+                finished.memory.reset();
+            }
+        }
+    }
+    if (!memory)
+        memory = std::make_unique_for_overwrite<std::uint8_t[]>(size);  // throws when nothing is left
     Chunk chunk;
     chunk.memory = std::move(memory);
     chunk.size = size;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <stdexcept>
 #include <tuple>
@@ -37,7 +38,9 @@ struct Run {
     bool storeB = false;
     std::size_t valueSize = 0;    // a Values run: the type's size
     std::size_t recordBytes = 0;  // bytes stored per line after the delta
-    std::vector<Block> blocks;
+    // A deque, not a vector: the index of billions of lines grows a piece at
+    // a time, never by copying itself whole when memory is short.
+    std::deque<Block> blocks;
     std::uint64_t lastOffset = 0;
 
     [[nodiscard]] std::size_t BlockBytes() const { return kBlockLines * (kMaxDeltaBytes + recordBytes); }
@@ -289,17 +292,22 @@ void Report::StartBlock(std::uint64_t offset)
     if (!store.runOpen) throw std::logic_error("a match line needs an open match run");
     Run& run = store.runs.back();
     // Everything that can fail comes first, so that a failure changes nothing.
-    ReserveOneMore(run.blocks);
+    run.blocks.push_back({0, 0, offset});
     std::size_t used = store.chunk ? static_cast<std::size_t>(store.cursor - store.chunk) : 0;
     // A block's records never straddle two chunks.
     if (!store.chunk || store.chunkSize - used < run.BlockBytes()) {
         const std::size_t size = std::max(kChunkBytes, run.BlockBytes());
-        store.chunk = store.records.StartChunk(used, size);
+        try {
+            store.chunk = store.records.StartChunk(used, size);
+        } catch (...) {
+            run.blocks.pop_back();
+            throw;
+        }
         store.chunkSize = size;
         used = 0;
     }
-    run.blocks.push_back({static_cast<std::uint32_t>(store.records.ChunkCount() - 1),
-                          static_cast<std::uint32_t>(used), offset});
+    run.blocks.back() = {static_cast<std::uint32_t>(store.records.ChunkCount() - 1),
+                         static_cast<std::uint32_t>(used), offset};
     store.cursor = store.chunk + used;
     store.lastOffset = offset;
     store.blockLeft = kBlockLines;
@@ -573,7 +581,7 @@ std::uint64_t Report::MatchStorageBytes() const
 {
     const std::lock_guard lock(m_mutex);
     std::uint64_t bytes = m_store->records.MemoryBytes();
-    for (const Run& run : m_store->runs) bytes += run.blocks.capacity() * sizeof(Block);
+    for (const Run& run : m_store->runs) bytes += run.blocks.size() * sizeof(Block);
     return bytes;
 }
 

@@ -122,6 +122,17 @@ SearchResult Searcher::Run(const SearchRequest& request)
 
 SearchResult Searcher::RunRoutine(const SearchRequest& request)
 {
+    // Memory that runs out anywhere in the search (a heading's text, a
+    // buffer) ends it as a sink's failure would, with its message.
+    try {
+        return Routine(request);
+    } catch (const std::bad_alloc&) {
+        return Stop(std::make_error_code(std::errc::not_enough_memory));
+    }
+}
+
+SearchResult Searcher::Routine(const SearchRequest& request)
+{
     std::array<SearchFile, 2> files;
     const FilesCloser closer(files);
     const bool oneFile = request.mode == SearchMode::SingleValue;

@@ -52,6 +52,7 @@ public:
     [[nodiscard]] const SearchCollaborators& Collaborators() const { return m_with; }
 
 private:
+    SearchResult Routine(const SearchRequest& request);
     SearchResult Scan(const BlockReader::Plan& plan, const std::array<FileSlot, 2>& slots,
                       const ScanRule& rule);
     void Tell(std::string_view cp932) const;

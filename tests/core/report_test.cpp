@@ -2,6 +2,8 @@
 // and as the text a save writes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -194,6 +196,63 @@ TEST(Report, ClearEmptiesAndTellsTheListener)
     EXPECT_EQ(report.LineCount(), 0u);
     EXPECT_EQ(Text(report, "\r\n"), "");
     EXPECT_THROW(report.AppendMatch(5, 0, 0), std::logic_error);  // no open run
+}
+
+}  // namespace
+}  // namespace quarnel
+
+namespace quarnel {
+namespace {
+
+// A report filled as a dense search fills it: runs of every kind, text lines
+// between them, offsets that widen.
+void Fill(Report& report)
+{
+    std::mt19937 random(99);
+    report.AppendLine("heading \x83\x74\x83\x40\x83\x43\x83\x8b");
+    report.BeginMatchRun({.layout = MatchLayout::TwoColumns});
+    for (std::uint64_t offset = 0; offset < 1500000; offset += 1 + random() % 3) {
+        report.AppendMatch(offset, static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()));
+    }
+    report.AppendLine("between");
+    report.BeginMatchRun({.layout = MatchLayout::TwoColumns, .bFromA = 5});
+    for (std::uint64_t offset = 99000; offset < 800000; ++offset) report.AppendMatch(offset, 7, 0);
+    report.BeginMatchRun({.layout = MatchLayout::OneColumn, .fixedA = 65});
+    for (std::uint64_t offset = 4294967000u; offset < 4294967296u + 300000; offset += 2)
+        report.AppendMatch(offset, 0, 0);
+    report.AppendLine("");
+}
+
+// Records past a small budget go to a temporary file: the report reads back
+// line for line, and saves, exactly as one held in memory.
+TEST(ReportStorage, ARecordFileReadsBackAsMemory)
+{
+    Report inMemory(std::uint64_t{1} << 40);
+    Fill(inMemory);
+    ASSERT_EQ(inMemory.MatchFileBytes(), 0u);
+
+    ::setenv("QUARNEL_REPORT_MEMORY", "2000000", 1);
+    Report spilled;  // its budget from the environment
+    ::unsetenv("QUARNEL_REPORT_MEMORY");
+    Fill(spilled);
+    EXPECT_GT(spilled.MatchFileBytes(), std::uint64_t{2} << 20);
+    EXPECT_LE(spilled.MatchStorageBytes(), std::uint64_t{4} << 20) << "memory stays near the budget";
+
+    ASSERT_EQ(spilled.LineCount(), inMemory.LineCount());
+    EXPECT_EQ(spilled.LongestLine(), inMemory.LongestLine());
+    EXPECT_EQ(spilled.TextSize("\r\n"), inMemory.TextSize("\r\n"));
+    EXPECT_TRUE(Text(spilled, "\r\n") == Text(inMemory, "\r\n"));
+    std::mt19937_64 random(3);
+    for (int probe = 0; probe < 20000; ++probe) {
+        const std::uint64_t line = random() % inMemory.LineCount();
+        ASSERT_EQ(spilled.Line(line), inMemory.Line(line)) << line;
+        const std::optional<MatchRecord> a = spilled.Record(line), b = inMemory.Record(line);
+        ASSERT_EQ(a.has_value(), b.has_value());
+        if (a) {
+            EXPECT_EQ(a->offset, b->offset);
+            EXPECT_EQ(a->values, b->values);
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Reports of the five search modes, byte for byte, and the search's failures.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -500,6 +503,62 @@ TEST_F(SearchTest, KernelFilesAreReadToTheirEnd)
     for (char c : version) spaces += c == ' ';
     ASSERT_EQ(Search(MakeRequest({"/proc/version", ""}, 0, ' ')).status, SearchStatus::Finished);
     EXPECT_EQ(m_report.LineCount(), 7 + spaces);
+}
+
+// The process's address space in use now, in bytes.
+std::uint64_t AddressSpaceInUse()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+    }
+    return 0;
+}
+
+// What a search does when memory runs out for real: a child process under an
+// address-space limit fills a report with every offset of two unrelated
+// files. With a temporary folder, the records go there and the search ends;
+// without one, the search stops cleanly, keeps its lines, lacks its end and
+// says why. The child's exit status tells the test what it saw.
+TEST_F(SearchTest, AReportOutOfMemoryStopsTheSearchCleanly)
+{
+    std::string a(32 << 20, '\0'), b(32 << 20, '\0');
+    std::mt19937 random(17);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        a[i] = static_cast<char>(random());
+        b[i] = static_cast<char>(a[i] ^ (1 + random() % 255));  // differs everywhere
+    }
+    const std::array<std::string, 2> paths = {m_dir.Write("a", a), m_dir.Write("b", b)};
+    a.clear();
+    b.clear();
+    const std::string reportFull = Sjis("結果が多すぎるため、検索を中断しました。");
+    for (const bool withFolder : {true, false}) {
+        SCOPED_TRACE(withFolder ? "temporary folder" : "no temporary folder");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::setenv("TMPDIR", withFolder ? m_dir.Path().c_str() : "/nonexistent", 1);
+            const rlimit limit{AddressSpaceInUse() + (48 << 20), RLIM_INFINITY};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(10);
+            RecordingSink sink;
+            Report report(std::uint64_t{1} << 40);  // no budget: memory until it runs out
+            Searcher searcher({.report = &report, .messages = &sink, .clock = &m_clock});
+            const SearchResult result = searcher.Run(MakeRequest(paths, 4));
+            if (withFolder) ::_exit(result.Finished() && report.MatchFileBytes() > 0 ? 0 : 11);
+            if (result.status != SearchStatus::OutputFailed || result.error != SearchError::ReportFull)
+                ::_exit(12);
+            if (sink.messages != std::vector<std::string>{Sjis("結果が多すぎるため、検索を中断しました。")})
+                ::_exit(13);
+            if (report.LineCount() < 1000000) ::_exit(14);
+            if (report.Line(report.LineCount() - 1).find("(0x") == std::string::npos)
+                ::_exit(15);  // a match line
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
 }
 
 // A path line is one line whatever the name holds: a line feed, a carriage
