@@ -6,6 +6,7 @@
 
 #include <iostream>
 
+#include "core/track_condition.h"
 #include "core/value_fields.h"
 
 namespace quarnel::cli {
@@ -14,6 +15,8 @@ const std::string_view kUsage =
     "usage: quarnel-cli --mode value|pair|match|change|diff [-A FILE_A] [-B FILE_B]\n"
     "                   [--value-a N] [--value-b N] [--target A|B] [--sign +|-]\n"
     "                   [-o REPORT] [--utf8]\n"
+    "       quarnel-cli track --type T [--big-endian] [--aligned] [--csv] [-o REPORT]\n"
+    "                   [--utf8] FILE COND [FILE COND]...\n"
     "       quarnel-cli --help | --version\n"
     "\n"
     "  --mode       value (0): offsets of FILE holding --value-a (file --target)\n"
@@ -24,6 +27,19 @@ const std::string_view kUsage =
     "  -o REPORT    write the report to REPORT instead of standard output\n"
     "  --utf8       write UTF-8 with LF line ends, for reading in a terminal\n"
     "  --version    print the version and the scan kernel in use\n"
+    "\n"
+    "track follows one value across snapshots of a file, in order: an offset is a\n"
+    "candidate when the value there meets every snapshot's condition.\n"
+    "  --type T     u8 s8 u16 s16 u32 s32 u64 s64 f32 f64\n"
+    "  --big-endian values are stored big-endian (default little-endian)\n"
+    "  --aligned    only offsets that are multiples of the type's size\n"
+    "  --csv        write CSV (offset,value1,...,valueN, decimal, CR LF) instead\n"
+    "  COND         *  anything       =V  equals V       V..W  from V to W\n"
+    "               and, after the first snapshot, against the one before:\n"
+    "               ==  unchanged  !=  changed  >  increased  <  decreased\n"
+    "               +K  increased by K          -K  decreased by K\n"
+    "               Numbers are decimal or 0x hexadecimal (f32 and f64: decimal);\n"
+    "               for f32 and f64, =V, +K and -K match within 1e-6 relative.\n"
     "\n"
     "The report is CP932 text with CR LF after every line. Exit status: 0 when the\n"
     "search ran to its end, 1 when a file could not be opened, read or written,\n"
@@ -88,6 +104,63 @@ std::optional<int> ParseByte(std::string_view text)
     return *value;
 }
 
+enum TrackOption : int {
+    kType = 300,
+    kBigEndian,
+    kAligned,
+    kCsv,
+};
+
+constexpr option kTrackOptions[] = {
+    {"type", required_argument, nullptr, kType},
+    {"big-endian", no_argument, nullptr, kBigEndian},
+    {"aligned", no_argument, nullptr, kAligned},
+    {"csv", no_argument, nullptr, kCsv},
+    {"utf8", no_argument, nullptr, kUtf8},
+    {"help", no_argument, nullptr, kHelp},
+    {nullptr, 0, nullptr, 0},
+};
+
+// "track": its options come before the first snapshot ("+" stops getopt
+// there), so that a condition such as -5 is never read as an option.
+std::optional<int> ParseTrack(int argc, char** argv, CliOptions& options)
+{
+    TrackRequest track;
+    std::optional<ValueType> type;
+    for (;;) {
+        const int c = getopt_long(argc, argv, "+:o:h", kTrackOptions, nullptr);
+        if (c == -1) break;
+        const std::string_view value = optarg ? optarg : "";
+        switch (c) {
+        case kType:
+            type = ParseValueType(value);
+            if (!type) return UsageError("unknown type: " + std::string(value));
+            break;
+        case kBigEndian: track.spec.order = ByteOrder::Big; break;
+        case kAligned: track.spec.aligned = true; break;
+        case kCsv: options.csv = true; break;
+        case kUtf8: options.utf8 = true; break;
+        case kOutput: options.output = value; break;
+        case kHelp: options.help = true; return std::nullopt;
+        case ':': return UsageError((optopt == kType ? std::string("--type") : "-o") + " needs a value");
+        default: return UsageError("unknown argument: " + std::string(argv[optind - 1]));
+        }
+    }
+    if (!type) return UsageError("track needs --type");
+    track.spec.type = *type;
+    const int rest = argc - optind;
+    if (rest == 0) return UsageError("track needs at least one FILE and its COND");
+    if (rest % 2 != 0) return UsageError("the last file has no condition: " + std::string(argv[argc - 1]));
+    for (int i = optind; i < argc; i += 2) {
+        const ConditionParse condition = ParseCondition(argv[i + 1], *type, i == optind);
+        if (!condition.Ok()) return UsageError(condition.error);
+        track.paths.emplace_back(argv[i]);
+        track.spec.conditions.push_back(condition.condition);
+    }
+    options.track = std::move(track);
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<int> ParseCliOptions(int argc, char** argv, CliOptions& options)
@@ -97,6 +170,10 @@ std::optional<int> ParseCliOptions(int argc, char** argv, CliOptions& options)
     // getopt's own words off standard error, so every message is ours.
     opterr = 0;
     optind = 1;
+    if (argc > 1 && std::string_view(argv[1]) == "track") {
+        optind = 2;
+        return ParseTrack(argc, argv, options);
+    }
     for (;;) {
         const int c = getopt_long(argc, argv, ":A:B:o:h", kLongOptions, nullptr);
         if (c == -1) break;

@@ -6,11 +6,15 @@
 #include <string_view>
 
 #include "core/search_request.h"
+#include "core/track_request.h"
 
 namespace quarnel::cli {
 
 struct CliOptions {
     SearchRequest request;
+    // The track command: a tracking search instead of one of the five.
+    std::optional<TrackRequest> track;
+    bool csv = false;    // track: CSV rows instead of the report
     std::string output;  // -o: the results file; empty: standard output
     bool utf8 = false;   // UTF-8 with LF instead of CP932 with CR LF
     bool help = false;
@@ -20,7 +24,8 @@ struct CliOptions {
 // The usage text --help prints and a usage error follows with.
 extern const std::string_view kUsage;
 
-// Reads the arguments into `options`. On a usage error prints
+// Reads the arguments into `options` (the five searches, or "track" and its
+// snapshots and conditions). On a usage error prints
 // "quarnel-cli: <reason>" and the usage to standard error and returns the
 // exit status 2; otherwise returns nothing.
 [[nodiscard]] std::optional<int> ParseCliOptions(int argc, char** argv, CliOptions& options);

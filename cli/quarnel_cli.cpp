@@ -19,6 +19,7 @@
 #include "core/scan.h"
 #include "core/searcher.h"
 #include "core/texts.h"
+#include "core/track_csv.h"
 #include "core/version.h"
 
 namespace {
@@ -38,10 +39,27 @@ public:
 
 // After the program's own message, the file and the system's reason, as cmp
 // words them: "quarnel-cli: PATH: No such file or directory".
-void TellReason(const quarnel::SearchRequest& request, const quarnel::SearchResult& result)
+void TellReason(const quarnel::cli::CliOptions& options, const quarnel::SearchResult& result)
 {
-    if (!result.file || !result.error) return;
-    std::cerr << "quarnel-cli: " << request.Path(*result.file) << ": " << result.error.message() << '\n';
+    if (!result.error) return;
+    if (result.file) {
+        std::cerr << "quarnel-cli: " << options.request.Path(*result.file) << ": " << result.error.message()
+                  << '\n';
+    } else if (result.snapshot && options.track) {
+        std::cerr << "quarnel-cli: " << options.track->paths[*result.snapshot] << ": "
+                  << result.error.message() << '\n';
+    }
+}
+
+// Runs the search the options ask for, its lines going to `sink`.
+quarnel::SearchResult RunSearch(const quarnel::cli::CliOptions& options, quarnel::ReportSink& sink,
+                                quarnel::MessageSink& messages)
+{
+    quarnel::Searcher searcher({.report = &sink, .messages = &messages});
+    const quarnel::SearchResult result =
+        options.track ? searcher.Run(*options.track) : searcher.Run(options.request);
+    TellReason(options, result);
+    return result;
 }
 
 // The save's message and the system's reason; the exit status of a failed write.
@@ -84,23 +102,21 @@ int main(int argc, char** argv)
     StderrSink messages;
     const auto encoding = options.utf8 ? quarnel::ReportEncoding::Utf8Lf : quarnel::ReportEncoding::Cp932Crlf;
     if (options.output.empty()) {
-        // Standard output takes the report as the search finds it.
-        quarnel::ReportStream stream([](std::string_view bytes) { return WriteAll(STDOUT_FILENO, bytes); },
-                                     encoding);
-        quarnel::Searcher searcher({.report = &stream, .messages = &messages});
-        const quarnel::SearchResult result = searcher.Run(options.request);
-        TellReason(options.request, result);
+        // Standard output takes the report (or the CSV) as the search finds it.
+        const auto toStdout = [](std::string_view bytes) { return WriteAll(STDOUT_FILENO, bytes); };
+        quarnel::ReportStream stream(toStdout, encoding);
+        quarnel::CsvStream csv(toStdout, options.track ? options.track->paths : std::vector<std::string>{});
+        quarnel::ReportSink& sink = options.csv ? static_cast<quarnel::ReportSink&>(csv) : stream;
+        const quarnel::SearchResult result = RunSearch(options, sink, messages);
         if (result.status == quarnel::SearchStatus::NotOpened) return 1;
-        std::error_code error = stream.Finish();
+        std::error_code error = options.csv ? csv.Finish() : stream.Finish();
         if (!error && result.status == quarnel::SearchStatus::OutputFailed) error = result.error;
         if (error) return CannotSave(error.value());
         return result.Finished() ? 0 : 1;
     }
 
     quarnel::Report report;
-    quarnel::Searcher searcher({.report = &report, .messages = &messages});
-    const quarnel::SearchResult result = searcher.Run(options.request);
-    TellReason(options.request, result);
+    const quarnel::SearchResult result = RunSearch(options, report, messages);
     if (result.status == quarnel::SearchStatus::NotOpened) return 1;
     const quarnel::SaveOutcome saved = quarnel::SaveReportFile(report, options.output, encoding);
     if (!saved.ok) return CannotSave(saved.error);

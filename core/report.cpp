@@ -405,6 +405,45 @@ std::string Report::Line(std::uint64_t index) const
     return LineText(run, reader.Offset(), stored);
 }
 
+namespace {
+
+MatchRecord RecordOf(const Run& run, std::uint64_t offset, const std::uint8_t* stored)
+{
+    MatchRecord record;
+    record.offset = offset;
+    if (run.shared.layout == MatchLayout::Values) {
+        record.values = LineValues(run, stored);
+    } else {
+        std::uint8_t a = 0, b = 0;
+        LineBytes(run, stored, a, b);
+        record.values = {a};
+        if (run.shared.layout == MatchLayout::TwoColumns) record.values.push_back(b);
+    }
+    return record;
+}
+
+}  // namespace
+
+bool Report::ForEachRecord(const std::function<bool(const MatchRecord&)>& visit) const
+{
+    const std::lock_guard lock(m_mutex);
+    const Store& store = *m_store;
+    for (std::size_t s = 0; s < store.segments.size(); ++s) {
+        const Segment& segment = store.segments[s];
+        if (!segment.isRun) continue;
+        const Run& run = store.runs[segment.index];
+        const std::uint64_t count = store.SegmentEnd(s) - segment.firstLine;
+        if (count == 0) continue;
+        RunReader reader(run, store.records, true);
+        reader.SeekLine(0);
+        for (std::uint64_t line = 0; line < count; ++line) {
+            const std::uint8_t* stored = reader.Next();
+            if (!visit(RecordOf(run, reader.Offset(), stored))) return false;
+        }
+    }
+    return true;
+}
+
 std::optional<MatchRecord> Report::Record(std::uint64_t index) const
 {
     const std::lock_guard lock(m_mutex);
@@ -416,17 +455,7 @@ std::optional<MatchRecord> Report::Record(std::uint64_t index) const
     RunReader reader(run, store.records, false);
     reader.SeekLine(index - segment.firstLine);
     const std::uint8_t* stored = reader.Next();
-    MatchRecord record;
-    record.offset = reader.Offset();
-    if (run.shared.layout == MatchLayout::Values) {
-        record.values = LineValues(run, stored);
-    } else {
-        std::uint8_t a = 0, b = 0;
-        LineBytes(run, stored, a, b);
-        record.values = {a};
-        if (run.shared.layout == MatchLayout::TwoColumns) record.values.push_back(b);
-    }
-    return record;
+    return RecordOf(run, reader.Offset(), stored);
 }
 
 std::size_t Report::LongestLine() const

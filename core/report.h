@@ -64,6 +64,9 @@ public:
     [[nodiscard]] std::string Line(std::uint64_t index) const;
     // The numbers of line `index` when it is a match line.
     [[nodiscard]] std::optional<MatchRecord> Record(std::uint64_t index) const;
+    // Calls `visit` with the numbers of every match line, in order (for an
+    // export); stops when `visit` returns false, and returns false then.
+    bool ForEachRecord(const std::function<bool(const MatchRecord&)>& visit) const;
     // The byte length of the longest line appended so far (for a view's width).
     [[nodiscard]] std::size_t LongestLine() const;
 

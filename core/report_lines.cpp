@@ -9,6 +9,7 @@
 #include "core/cp932.h"
 #include "core/line_format.h"
 #include "core/texts.h"
+#include "core/track_format.h"
 
 namespace quarnel {
 namespace {
@@ -103,6 +104,36 @@ std::vector<std::string> DescriptionLines(const SearchRequest& request)
         return {path(FileSlot::A), path(FileSlot::B), std::string(texts::kSearchDiffering)};
     }
     return {};
+}
+
+std::vector<std::string> TrackDescriptionLines(const TrackRequest& request)
+{
+    const TrackSpec& spec = request.spec;
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < request.paths.size(); ++i) {
+        lines.push_back(PathLine(request.paths[i]));
+        const TrackCondition condition = i < spec.conditions.size() ? spec.conditions[i] : TrackCondition{};
+        lines.push_back(Concat({texts::kCondition, ConditionText(condition, spec.type)}));
+    }
+    const std::string size = std::to_string(ValueSize(spec.type));
+    lines.push_back(Concat(
+        {ValueTypeName(spec.type), spec.order == ByteOrder::Big ? texts::kBigEndian : texts::kLittleEndian,
+         spec.aligned ? std::string_view(size) : std::string_view(),
+         spec.aligned ? texts::kMultipleOffsets : texts::kEveryOffset, texts::kTrackValues}));
+    return lines;
+}
+
+std::string TrackColumnHeader(ValueType type, std::size_t snapshots)
+{
+    std::string header(texts::kHeaderOneColumn.substr(0, texts::kHeaderOneColumn.find('|') + 1));
+    const std::size_t width = ValueColumnWidth(type);
+    for (std::size_t i = 0; i < snapshots; ++i) {
+        const std::string caption = Concat({texts::kFile, std::to_string(i + 1)});
+        if (i > 0) header += ' ';
+        header.append(width > caption.size() ? width - caption.size() : 0, ' ');
+        header += caption;
+    }
+    return header;
 }
 
 }  // namespace quarnel

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/search_request.h"
+#include "core/track_request.h"
 
 namespace quarnel {
 
@@ -28,5 +29,14 @@ namespace quarnel {
 // The request's description lines: the path lines of its files and the
 // sentence saying what is searched, in the order the report shows them.
 [[nodiscard]] std::vector<std::string> DescriptionLines(const SearchRequest& request);
+
+// A tracking search's description: each snapshot's path line and its
+// condition ("条件 =1200"), then the sentence naming the type, the byte order
+// and the offsets.
+[[nodiscard]] std::vector<std::string> TrackDescriptionLines(const TrackRequest& request);
+
+// A tracking search's column header: the one-column header's "   オフセット|",
+// then "ファイル1", "ファイル2"... each right-aligned over its value column.
+[[nodiscard]] std::string TrackColumnHeader(ValueType type, std::size_t snapshots);
 
 }  // namespace quarnel

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <string>
+
+#include "core/track_format.h"
 
 namespace quarnel {
 
@@ -114,6 +117,11 @@ std::error_code ReportStream::Reserve(std::size_t room)
 std::error_code ReportStream::AppendLine(std::string_view cp932)
 {
     m_lines.reset();  // a text line ends the match run
+    return Append(cp932);
+}
+
+std::error_code ReportStream::Append(std::string_view cp932)
+{
     m_appended += cp932.size() + m_lineEnd.size();
     // A line longer than a buffer (a long path) goes in pieces.
     for (const std::string_view part : {cp932, m_lineEnd}) {
@@ -140,6 +148,7 @@ std::error_code ReportStream::BeginMatchRun(const MatchRun& run)
 std::error_code ReportStream::AppendMatches(const MatchBlock& block)
 {
     if (!m_lines) return std::make_error_code(std::errc::invalid_argument);
+    if (m_run.layout == MatchLayout::Values) return AppendValueLines(block);
     for (std::size_t group = 0; group * 64 < block.size; ++group) {
         for (std::uint64_t bits = block.masks[group]; bits != 0; bits &= bits - 1) {
             const std::size_t i = group * 64 + static_cast<std::size_t>(std::countr_zero(bits));
@@ -152,6 +161,26 @@ std::error_code ReportStream::AppendMatches(const MatchBlock& block)
             const std::size_t size = m_lines->Write(buffer.bytes.get() + buffer.size, block.base + i, a, b);
             buffer.size += size;
             m_appended += size;
+        }
+    }
+    return Failure();
+}
+
+// A tracking search's lines: few as a rule, and as long as the snapshots are
+// many, so each is made whole and then copied like a text line.
+std::error_code ReportStream::AppendValueLines(const MatchBlock& block)
+{
+    std::vector<std::uint64_t> values(m_run.valueCount);
+    std::string line;
+    for (std::size_t group = 0; group * 64 < block.size; ++group) {
+        for (std::uint64_t bits = block.masks[group]; bits != 0; bits &= bits - 1) {
+            const std::size_t i = group * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+            for (std::size_t j = 0; j < values.size(); ++j) {
+                values[j] = ReadValueBits(block.snapshots[j] + i, m_run.valueType, m_run.byteOrder);
+            }
+            line.clear();
+            AppendCandidateLine(line, block.base + i, m_run.valueType, values);
+            if (const std::error_code error = Append(line)) return error;
         }
     }
     return Failure();

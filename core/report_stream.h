@@ -64,6 +64,9 @@ private:
     // Hands the current buffer to the writer; `last` when no more follows,
     // which spares a small report a thread.
     std::error_code HandOver(bool last);
+    // One line and its line end, in as many pieces as buffers it takes.
+    std::error_code Append(std::string_view cp932);
+    std::error_code AppendValueLines(const MatchBlock& block);
     std::error_code Write(std::string_view bytes);
     void WriteBuffers();
     [[nodiscard]] std::error_code Failure() const;

@@ -2,6 +2,7 @@
 // not, what failed and why.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <system_error>
 
@@ -33,6 +34,8 @@ struct SearchResult {
     std::optional<FileSlot> file;
     // Why: an errno value in the generic category, or a SearchError.
     std::error_code error;
+    // A tracking search's snapshot (from 0) that could not be opened or read.
+    std::optional<std::size_t> snapshot;
 
     [[nodiscard]] bool Finished() const { return status == SearchStatus::Finished; }
 };

@@ -9,6 +9,7 @@
 
 #include "core/report_lines.h"
 #include "core/texts.h"
+#include "core/track_kernel.h"
 
 namespace quarnel {
 namespace {
@@ -78,6 +79,45 @@ private:
     std::array<SearchFile, 2>& m_files;
 };
 
+// A file's size, for reading; a size that cannot be had counts as -1:
+// nothing is read.
+std::uint64_t ReadableSize(const SearchFile& file)
+{
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(file.Length(), 0));
+}
+
+// "ﾌｧｲﾙ<n>が…" for snapshot `index` (from 0), with the message's tail.
+std::string SnapshotMessage(std::size_t index, std::string_view tail)
+{
+    return std::string(texts::kHalfWidthFile) + std::to_string(index + 1) + std::string(tail);
+}
+
+// The track kernel of the same instruction set as the byte searches' kernel.
+TrackKernel ChosenTrackKernel()
+{
+    for (const NamedTrackKernel& kernel : AvailableTrackKernels()) {
+        if (kernel.name == ChosenKernel().name) return kernel.kernel;
+    }
+    return FastestTrackKernel();
+}
+
+// How `sources` are read for values of `size` bytes: a file whose size says
+// nothing is read to its end, the others to the shortest size, and every
+// offset read holds a whole value.
+BlockReader::Plan ReadPlan(const std::vector<SearchFile*>& sources, std::size_t size)
+{
+    BlockReader::Plan plan;
+    plan.overlap = size - 1;
+    std::uint64_t shortest = BlockReader::kToTheEnd;
+    for (SearchFile* file : sources) {
+        const bool toItsEnd = file->ReadsToItsEnd();
+        plan.sources.push_back({file, toItsEnd});
+        if (!toItsEnd) shortest = std::min(shortest, ReadableSize(*file));
+    }
+    plan.length = shortest == BlockReader::kToTheEnd ? shortest : shortest < size ? 0 : shortest - (size - 1);
+    return plan;
+}
+
 }  // namespace
 
 SearchResult OpenFiles(const SearchRequest& request, std::initializer_list<FileSlot> slots,
@@ -111,13 +151,26 @@ SearchResult Searcher::Stop(std::error_code error) const
     return {SearchStatus::OutputFailed, std::nullopt, error};
 }
 
-SearchResult Searcher::Run(const SearchRequest& request)
+SearchResult Searcher::Closed(SearchResult result)
 {
-    SearchResult result = RunRoutine(request);
     if (result.Finished()) {
         if (const std::error_code error = m_with.report->AppendLine("")) result = Stop(error);
     }
     return result;
+}
+
+SearchResult Searcher::Run(const SearchRequest& request)
+{
+    return Closed(RunRoutine(request));
+}
+
+SearchResult Searcher::Run(const TrackRequest& request)
+{
+    try {
+        return Closed(TrackRoutine(request));
+    } catch (const std::bad_alloc&) {
+        return Stop(std::make_error_code(std::errc::not_enough_memory));
+    }
 }
 
 SearchResult Searcher::RunRoutine(const SearchRequest& request)
@@ -129,6 +182,20 @@ SearchResult Searcher::RunRoutine(const SearchRequest& request)
     } catch (const std::bad_alloc&) {
         return Stop(std::make_error_code(std::errc::not_enough_memory));
     }
+}
+
+SearchResult Searcher::Heading(std::vector<std::string> lines, std::string columnHeader, const MatchRun& run)
+{
+    static const SystemClock systemClock;
+    const Clock& clock = m_with.clock ? *m_with.clock : systemClock;
+    lines.push_back(TimestampLine(clock.LocalNow()));
+    lines.emplace_back(texts::kStartMarker);
+    lines.push_back(std::move(columnHeader));
+    for (const std::string& line : lines) {
+        if (const std::error_code error = m_with.report->AppendLine(line)) return Stop(error);
+    }
+    if (const std::error_code error = m_with.report->BeginMatchRun(run)) return Stop(error);
+    return {};
 }
 
 SearchResult Searcher::Routine(const SearchRequest& request)
@@ -144,20 +211,10 @@ SearchResult Searcher::Routine(const SearchRequest& request)
                                     : OpenFiles(request, {FileSlot::A, FileSlot::B}, files, m_with.messages);
     if (!opened.Finished()) return opened;
 
-    // The files in byte order: the one file, or A then B. A file whose size
-    // says nothing is read to its end; the others to the shortest size (a
-    // size that cannot be had counts as -1: nothing is read).
-    BlockReader::Plan plan;
-    plan.sources.push_back({&files[static_cast<int>(first)]});
-    if (!oneFile) plan.sources.push_back({&files[static_cast<int>(FileSlot::B)]});
-    plan.length = BlockReader::kToTheEnd;
-    for (BlockReader::Source& source : plan.sources) {
-        source.toItsEnd = source.file->ReadsToItsEnd();
-        if (!source.toItsEnd) {
-            plan.length = std::min(
-                plan.length, static_cast<std::uint64_t>(std::max<std::int64_t>(source.file->Length(), 0)));
-        }
-    }
+    // The files in byte order: the one file, or A then B.
+    std::vector<SearchFile*> sources = {&files[static_cast<int>(first)]};
+    if (!oneFile) sources.push_back(&files[static_cast<int>(FileSlot::B)]);
+    BlockReader::Plan plan = ReadPlan(sources, 1);
     const ScanRule rule = RuleOf(request);
     // Where every file has a hole every byte is 0; when 0 against 0 cannot
     // match, the whole hole is passed over without reading it.
@@ -165,26 +222,74 @@ SearchResult Searcher::Routine(const SearchRequest& request)
 
     SearchRequest described = request;
     described.target = first;
-    static const SystemClock systemClock;
-    const Clock& clock = m_with.clock ? *m_with.clock : systemClock;
-    std::vector<std::string> lines = DescriptionLines(described);
-    lines.push_back(TimestampLine(clock.LocalNow()));
-    lines.emplace_back(texts::kStartMarker);
-    lines.push_back(ColumnHeader(ColumnsOf(request.mode)));
-    ReportSink& report = *m_with.report;
-    for (const std::string& line : lines) {
-        if (const std::error_code error = report.AppendLine(line)) return Stop(error);
-    }
-    if (const std::error_code error = report.BeginMatchRun(MatchRunOf(request))) return Stop(error);
+    if (SearchResult heading =
+            Heading(DescriptionLines(described), ColumnHeader(ColumnsOf(request.mode)), MatchRunOf(request));
+        !heading.Finished())
+        return heading;
 
-    const SearchResult scanned = Scan(plan, {first, FileSlot::B}, rule);
+    const std::array<FileSlot, 2> slots = {first, FileSlot::B};
+    const SearchResult scanned = Scan(
+        plan,
+        [&](const BlockReader::Block& block, const std::uint8_t* const* data, std::uint64_t* masks) {
+            m_with.kernel(rule, data[0], data[sources.size() > 1 ? 1 : 0], block.size, masks);
+        },
+        [&](std::size_t source, std::error_code error) {
+            Tell(CannotRead(slots[source]));
+            return SearchResult{SearchStatus::ReadFailed, slots[source], error};
+        });
     if (!scanned.Finished()) return scanned;
-    if (const std::error_code error = report.AppendLine(texts::kEndMarker)) return Stop(error);
+    if (const std::error_code error = m_with.report->AppendLine(texts::kEndMarker)) return Stop(error);
     return {};
 }
 
-SearchResult Searcher::Scan(const BlockReader::Plan& plan, const std::array<FileSlot, 2>& slots,
-                            const ScanRule& rule)
+SearchResult Searcher::TrackRoutine(const TrackRequest& request)
+{
+    const TrackSpec& spec = request.spec;
+    if (!TrackSpecError(spec).empty() || spec.conditions.size() != request.paths.size()) {
+        return {SearchStatus::NotOpened, std::nullopt, std::make_error_code(std::errc::invalid_argument)};
+    }
+    const std::size_t count = request.paths.size();
+    std::vector<SearchFile> files(count);
+    std::vector<SearchFile*> sources;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (const std::error_code error = files[i].Open(request.paths[i])) {
+            Tell(SnapshotMessage(i, texts::kCannotOpenTail));
+            return {SearchStatus::NotOpened, std::nullopt, error, i};
+        }
+        sources.push_back(&files[i]);
+    }
+    // A value is whole at every offset read: blocks overlap by its size less one.
+    const std::size_t size = ValueSize(spec.type);
+    const BlockReader::Plan plan = ReadPlan(sources, size);
+
+    MatchRun run;
+    run.layout = MatchLayout::Values;
+    run.valueType = spec.type;
+    run.byteOrder = spec.order;
+    run.valueCount = static_cast<std::uint32_t>(count);
+    if (SearchResult heading =
+            Heading(TrackDescriptionLines(request), TrackColumnHeader(spec.type, count), run);
+        !heading.Finished())
+        return heading;
+
+    const TrackPlan trackPlan = MakeTrackPlan(spec);
+    const TrackKernel kernel = ChosenTrackKernel();
+    const SearchResult scanned = Scan(
+        plan,
+        [&](const BlockReader::Block& block, const std::uint8_t* const* data, std::uint64_t* masks) {
+            kernel(trackPlan, data, block.base, block.size, masks);
+        },
+        [&](std::size_t source, std::error_code error) {
+            Tell(SnapshotMessage(source, texts::kCannotReadTail));
+            return SearchResult{SearchStatus::ReadFailed, std::nullopt, error, source};
+        });
+    if (!scanned.Finished()) return scanned;
+    if (const std::error_code error = m_with.report->AppendLine(texts::kEndMarker)) return Stop(error);
+    return {};
+}
+
+SearchResult Searcher::Scan(const BlockReader::Plan& plan, const MarkBlock& mark,
+                            const ReadFailure& readFailed)
 {
     const bool bounded = plan.length != BlockReader::kToTheEnd;
     SearchProgressInfo progress{0, bounded ? plan.length : 0, 0};
@@ -199,20 +304,16 @@ SearchResult Searcher::Scan(const BlockReader::Plan& plan, const std::array<File
         return Stop(std::make_error_code(std::errc::not_enough_memory));
     }
     for (BlockReader::Block block; reader->Next(block); reader->Release()) {
+        mark(block, block.data, masks.data());
         const std::uint8_t* a = block.data[0];
         const std::uint8_t* b = plan.sources.size() > 1 ? block.data[1] : a;
-        m_with.kernel(rule, a, b, block.size, masks.data());
         if (const std::error_code error =
-                m_with.report->AppendMatches({block.base, block.size, masks.data(), a, b}))
+                m_with.report->AppendMatches({block.base, block.size, masks.data(), a, b, block.data}))
             return Stop(error);
         for (std::size_t group = 0; group * 64 < block.size; ++group) {
             progress.lines += static_cast<std::uint64_t>(std::popcount(masks[group]));
         }
-        if (block.failed) {
-            const FileSlot failed = slots[*block.failed];
-            Tell(CannotRead(failed));
-            return {SearchStatus::ReadFailed, failed, block.error};
-        }
+        if (block.failed) return readFailed(*block.failed, block.error);
         progress.done = block.base + block.size;
         if (m_with.progress && !m_with.progress->Continue(progress)) return cancelled;
     }

@@ -5,6 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "core/block_reader.h"
 #include "core/clock.h"
@@ -15,6 +18,7 @@
 #include "core/search_progress.h"
 #include "core/search_request.h"
 #include "core/search_result.h"
+#include "core/track_request.h"
 
 namespace quarnel {
 
@@ -48,13 +52,30 @@ public:
     [[nodiscard]] SearchResult Run(const SearchRequest& request);
     // The mode's routine alone: Run without the closing empty line.
     [[nodiscard]] SearchResult RunRoutine(const SearchRequest& request);
+    // A tracking search, in the same frame: the snapshots are opened in
+    // order ("ﾌｧｲﾙ<n>が開けません。" for the first that cannot be), the
+    // heading names each with its condition, and each candidate's line
+    // shows its offset and its value in every snapshot. Offsets stop where a
+    // value would run past the end of the shortest snapshot.
+    [[nodiscard]] SearchResult Run(const TrackRequest& request);
 
     [[nodiscard]] const SearchCollaborators& Collaborators() const { return m_with; }
 
 private:
+    // Marks the matching offsets of a block, one bit each.
+    using MarkBlock = std::function<void(const BlockReader::Block& block, const std::uint8_t* const* data,
+                                         std::uint64_t* masks)>;
+    // Tells that source `source` could not be read, and says how the search ended.
+    using ReadFailure = std::function<SearchResult(std::size_t source, std::error_code error)>;
+
     SearchResult Routine(const SearchRequest& request);
-    SearchResult Scan(const BlockReader::Plan& plan, const std::array<FileSlot, 2>& slots,
-                      const ScanRule& rule);
+    SearchResult TrackRoutine(const TrackRequest& request);
+    // Appends the description lines, the timestamp, the start marker and the
+    // column header, and begins the match lines.
+    SearchResult Heading(std::vector<std::string> lines, std::string columnHeader, const MatchRun& run);
+    SearchResult Scan(const BlockReader::Plan& plan, const MarkBlock& mark, const ReadFailure& readFailed);
+    // Appends the closing empty line after a routine that finished.
+    SearchResult Closed(SearchResult result);
     void Tell(std::string_view cp932) const;
     // Ends the search on a sink that took no more, or on memory that ran out.
     SearchResult Stop(std::error_code error) const;

@@ -17,6 +17,13 @@ inline constexpr std::string_view kCannotReadA =
     "\xcc\xa7\xb2\xd9\x82\x60\x82\xaa\x93\xc7\x82\xdd\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x81\x42";
 inline constexpr std::string_view kCannotReadB =
     "\xcc\xa7\xb2\xd9\x82\x61\x82\xaa\x93\xc7\x82\xdd\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x81\x42";
+// ﾌｧｲﾙ, and the tails が開けません。 and が読み込めません。, for messages that
+// name a numbered file ("ﾌｧｲﾙ3が開けません。").
+inline constexpr std::string_view kHalfWidthFile = "\xcc\xa7\xb2\xd9";
+inline constexpr std::string_view kCannotOpenTail =
+    "\x82\xaa\x8a\x4a\x82\xaf\x82\xdc\x82\xb9\x82\xf1\x81\x42";
+inline constexpr std::string_view kCannotReadTail =
+    "\x82\xaa\x93\xc7\x82\xdd\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x81\x42";
 // ﾌｧｲﾙが保存できません。
 inline constexpr std::string_view kCannotSave =
     "\xcc\xa7\xb2\xd9\x82\xaa\x95\xdb\x91\xb6\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81\x42";
@@ -63,5 +70,21 @@ inline constexpr std::string_view kSearchDiffering =
 // 増 (increase) / 減 (decrease)
 inline constexpr std::string_view kIncrease = "\x91\x9d";
 inline constexpr std::string_view kDecrease = "\x8c\xb8";
+
+// The tracking search's heading: "条件 " before a snapshot's condition, and
+// the sentence "<type>、リトルエンディアン、全オフセットの値を追跡します。" (or
+// ビッグエンディアン, and "<size>の倍数のオフセット" when aligned).
+inline constexpr std::string_view kCondition = "\x8f\xf0\x8c\x8f ";
+inline constexpr std::string_view kLittleEndian =
+    "\x81\x41\x83\x8a\x83\x67\x83\x8b\x83\x47\x83\x93\x83\x66\x83\x42\x83\x41\x83\x93\x81\x41";
+inline constexpr std::string_view kBigEndian =
+    "\x81\x41\x83\x72\x83\x62\x83\x4f\x83\x47\x83\x93\x83\x66\x83\x42\x83\x41\x83\x93\x81\x41";
+inline constexpr std::string_view kEveryOffset = "\x91\x53\x83\x49\x83\x74\x83\x5a\x83\x62\x83\x67";
+inline constexpr std::string_view kMultipleOffsets =
+    "\x82\xcc\x94\x7b\x90\x94\x82\xcc\x83\x49\x83\x74\x83\x5a\x83\x62\x83\x67";
+inline constexpr std::string_view kTrackValues =
+    "\x82\xcc\x92\x6c\x82\xf0\x92\xc7\x90\xd5\x82\xb5\x82\xdc\x82\xb7\x81\x42";
+// "ファイル", before a snapshot's number in the column header.
+inline constexpr std::string_view kFile = "\x83\x74\x83\x40\x83\x43\x83\x8b";
 
 }  // namespace quarnel::texts
