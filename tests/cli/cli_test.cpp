@@ -188,6 +188,81 @@ TEST(Cli, OutputFileIsReplacedOnlyWhenComplete)
     EXPECT_EQ(full.err.substr(0, message.size()), message);
 }
 
+// track's usage errors: each a one-line reason and exit status 2, with
+// nothing on standard output.
+TEST(CliTrack, UsageErrors)
+{
+    TempDir dir;
+    const std::string a = dir.Write("a", "abcd"), b = dir.Write("b", "abcd");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string firstLine;
+    };
+    const std::vector<Case> cases = {
+        {"NoType", {"track", a, "=1"}, "quarnel-cli: track needs --type"},
+        {"UnknownType", {"track", "--type", "u24", a, "=1"}, "quarnel-cli: unknown type: u24"},
+        {"NoSnapshot", {"track", "--type", "u8"}, "quarnel-cli: track needs at least one FILE and its COND"},
+        {"FileWithoutCondition",
+         {"track", "--type", "u8", a, "=1", b},
+         "quarnel-cli: the last file has no condition: " + b},
+        {"RelativeFirst",
+         {"track", "--type", "u8", a, ">"},
+         "quarnel-cli: '>': compares with the previous snapshot, and the first snapshot has none"},
+        {"OutOfRange",
+         {"track", "--type", "u8", a, "=256"},
+         "quarnel-cli: '=256': '256' is out of range for u8 (0 to 255)"},
+        {"HexForFloat",
+         {"track", "--type", "f32", a, "=0x10"},
+         "quarnel-cli: '=0x10': f32 takes decimal numbers, not hexadecimal"},
+        {"OptionAfterTheFiles",
+         {"track", "--type", "u8", a, "=1", "--csv"},
+         "quarnel-cli: the last file has no condition: --csv"},
+        {"UnknownOption",
+         {"track", "--type", "u8", "--fast", a, "=1"},
+         "quarnel-cli: unknown argument: --fast"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result result = RunCli(dir, c.args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err.substr(0, result.err.find('\n')), c.firstLine);
+    }
+}
+
+// A condition such as -5 after a file is a condition, not an option; the
+// report names every snapshot with its condition; --csv gives the rows.
+TEST(CliTrack, FollowsAValueAcrossSnapshots)
+{
+    TempDir dir;
+    // u16 little-endian: 1000 -> 995 -> 995 at offset 3; elsewhere other values.
+    const std::string s1 = dir.Write("s1", std::string("\x00\x01\x02\xe8\x03\xe8\x03", 7));
+    const std::string s2 = dir.Write("s2", std::string("\x00\x01\x02\xe3\x03\xe8\x03\xff", 8));
+    const std::string s3 = dir.Write("s,3", std::string("\x00\x01\x02\xe3\x03\x00\x00", 7));
+    const Result report = RunCli(dir, {"track", "--type", "u16", "--utf8", s1, "=1000", s2, "-5", s3, "=="});
+    EXPECT_EQ(report.status, 0);
+    EXPECT_EQ(report.err, "");
+    const std::string heading = s1 + "\n条件 =1000\n" + s2 + "\n条件 -5\n" + s3 +
+                                "\n条件 ==\nu16、リトルエンディアン、全オフセットの値を追跡します。\n";
+    EXPECT_EQ(report.out.substr(0, heading.size()), heading);
+    EXPECT_EQ(report.out.substr(report.out.find("---------------開始")),
+              "---------------開始---------------\n"
+              "   オフセット|    ファイル1     ファイル2     ファイル3\n"
+              "    3(0x0003)| 1000(0x03e8)   995(0x03e3)   995(0x03e3)\n"
+              "---------------終了---------------\n\n");
+
+    const Result csv = RunCli(dir, {"track", "--type", "u16", "--csv", s1, "*", s2, "<", s3, "*"});
+    EXPECT_EQ(csv.status, 0);
+    EXPECT_EQ(csv.out, "offset," + s1 + "," + s2 + ",\"" + s3 + "\"\r\n2,59394,58114,58114\r\n3,1000,995,995\r\n");
+
+    const Result missing = RunCli(dir, {"track", "--type", "u16", s1, "*", dir.File("gone"), "*"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err,
+              "ﾌｧｲﾙ2が開けません。\nquarnel-cli: " + dir.File("gone") + ": No such file or directory\n");
+}
+
 TEST(Cli, HelpPrintsUsage)
 {
     TempDir dir;
