@@ -1,268 +1,330 @@
-// quarnel-bench: measures the search against baselines taken in the same run
-// on files it makes itself, and prints medians and ratios next to the goals.
+// quarnel-bench: the program as users run it. Every figure is the whole
+// companion started fresh as a child process, timed alternately with a
+// baseline that also runs as a fresh process in the same run, on files the
+// benchmark makes itself; each line prints the ratio and the goal.
 //
-//   quarnel-bench [--dir DIR] [--report-dir DIR] [--size-mib N] [--dense-mib N] [--runs N]
+//   quarnel-bench [--dir DIR] [--size-mib N] [--dense-mib N] [--runs N]
 //
-// Every ratio compares times measured in this run, on this machine.
-//
-// --dir holds the files searched; --report-dir (default: --dir) the results
-// files that cmp -l and the save write in the every-offset case.
+// --dir holds the files (default: the system's temporary folder); it needs
+// about 5 GiB plus 45 times --dense-mib for the results file of the
+// every-offset case.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "core/large_buffer.h"
-#include "core/results_file.h"
-#include "core/search.h"
+#include "bench/child_process.h"
 
 namespace {
 
-using quarnel::RunSearch;
-using quarnel::SearchReport;
-using quarnel::SearchStatus;
-using Clock = std::chrono::steady_clock;
+using quarnel::bench::ChildOptions;
+using quarnel::bench::ChildRun;
+using quarnel::bench::Median;
+using quarnel::bench::RunChild;
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
-
-using quarnel::bench::Median;
-using quarnel::bench::Seconds;
-
-// Times `first` and `second` alternately `runs` times, so that a drift in the
-// machine's speed touches both alike; returns their medians.
-std::pair<double, double> Alternating(int runs, const std::function<void()>& first,
-                                      const std::function<void()>& second)
-{
-    std::vector<double> a, b;
-    for (int i = 0; i < runs; ++i) {
-        a.push_back(Seconds(first));
-        b.push_back(Seconds(second));
-    }
-    return {Median(a), Median(b)};
-}
-
-double MedianOf(int runs, const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) times.push_back(Seconds(work));
-    return Median(times);
-}
-
-// The baseline: read() both files alternately in large blocks, from `from`,
-// into a buffer allocated as the search allocates its own.
-void ReadBoth(const std::string& a, const std::string& b, std::uint64_t from = 0)
-{
-    static const quarnel::LargeBuffer buffer = quarnel::AllocateLargeBuffer(kMiB);
-    const int fa = ::open(a.c_str(), O_RDONLY), fb = ::open(b.c_str(), O_RDONLY);
-    ::lseek(fa, static_cast<off_t>(from), SEEK_SET);
-    ::lseek(fb, static_cast<off_t>(from), SEEK_SET);
-    while (::read(fa, buffer.get(), kMiB) > 0 && ::read(fb, buffer.get(), kMiB) > 0) {}
-    ::close(fa);
-    ::close(fb);
-}
-
-// The straightforward design: stdio, one call per byte per file.
-std::uint64_t StdioDifferences(const std::string& a, const std::string& b, std::uint64_t limit)
-{
-    std::FILE* fa = std::fopen(a.c_str(), "rb");
-    std::FILE* fb = std::fopen(b.c_str(), "rb");
-    std::uint64_t differences = 0;
-    for (std::uint64_t i = 0; i < limit; ++i) {
-        const int x = std::fgetc(fa), y = std::fgetc(fb);
-        if (x == EOF || y == EOF) break;
-        differences += x != y;
-    }
-    std::fclose(fa);
-    std::fclose(fb);
-    return differences;
-}
-
-void Search(const std::string& a, const std::string& b, int mode, int valueA, int valueB, int sign = 0)
-{
-    quarnel::SearchPaths = {a, b};
-    quarnel::SignFlag = sign;
-    quarnel::ClearReport();
-    if (RunSearch(mode, valueA, valueB, 0) != SearchStatus::Finished) {
-        std::fprintf(stderr, "search failed\n");
-        std::exit(1);
-    }
-}
-
-std::uint64_t MatchLines(int headingLines)
-{
-    return SearchReport().LineCount() - static_cast<std::uint64_t>(headingLines) - 2;
-}
 
 const char* Verdict(bool met)
 {
     return met ? "met" : "NOT MET";
 }
 
+// The baseline of reading: one thread, read() of every file in turn, 1 MiB
+// at a time, into a plain buffer. Run as `quarnel-bench --child-read FILE...`.
+int ChildRead(int count, char** paths)
+{
+    std::vector<int> fds;
+    for (int i = 0; i < count; ++i) fds.push_back(::open(paths[i], O_RDONLY | O_CLOEXEC));
+    std::vector<char> buffer(kMiB);
+    for (bool more = true; more;) {
+        for (const int fd : fds) more = ::read(fd, buffer.data(), buffer.size()) > 0 && more;
+    }
+    return 0;
+}
+
+// The baseline of writing: write() of `bytes` bytes that nothing could
+// compress, 1 MiB at a time, into a new file; with "fsync", synced before it
+// is closed. Run as `quarnel-bench --child-write PATH BYTES [fsync]`.
+int ChildWrite(const char* path, std::uint64_t bytes, bool sync)
+{
+    std::vector<std::uint8_t> block(kMiB);
+    std::uint64_t state = 88172645463325252ull;
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        block[i] = static_cast<std::uint8_t>(state);
+    }
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return 1;
+    for (std::uint64_t done = 0; done < bytes;) {
+        std::memcpy(block.data(), &done, sizeof done);  // no two blocks alike
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kMiB, bytes - done));
+        const ssize_t written = ::write(fd, block.data(), want);
+        if (written <= 0) return 1;
+        done += static_cast<std::uint64_t>(written);
+    }
+    if (sync && ::fsync(fd) != 0) return 1;
+    return ::close(fd) == 0 ? 0 : 1;
+}
+
+// Runs `ours` and `baseline` alternately `runs` times (so that a drift of the
+// machine's speed touches both alike) and returns their medians, after one
+// unmeasured run of each. Checks that every run of ours exits as expected.
+std::pair<double, double> Alternating(int runs, const std::function<ChildRun()>& ours,
+                                      const std::function<ChildRun()>& baseline, int expectedStatus = 0)
+{
+    ours();
+    baseline();
+    std::vector<double> a, b;
+    for (int i = 0; i < runs; ++i) {
+        const ChildRun run = ours();
+        if (run.exitStatus != expectedStatus) {
+            std::fprintf(stderr, "quarnel-cli exited with %d (signal %d)\n", run.exitStatus, run.termSignal);
+            std::exit(1);
+        }
+        a.push_back(run.seconds);
+        b.push_back(baseline().seconds);
+    }
+    return {Median(a), Median(b)};
+}
+
+std::uint64_t FileSize(const std::string& path)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : static_cast<std::uint64_t>(size);
+}
+
+// The value a little-endian u32 holds at `offset` of `path`.
+std::uint32_t U32At(const std::string& path, std::uint64_t offset)
+{
+    std::uint8_t bytes[4] = {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    [[maybe_unused]] const ssize_t got = ::pread(fd, bytes, 4, static_cast<off_t>(offset));
+    ::close(fd);
+    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::strcmp(argv[1], "--child-read") == 0) return ChildRead(argc - 2, argv + 2);
+    if (argc >= 4 && std::strcmp(argv[1], "--child-write") == 0) {
+        return ChildWrite(argv[2], std::stoull(argv[3]), argc >= 5 && std::strcmp(argv[4], "fsync") == 0);
+    }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const quarnel::bench::Options options = quarnel::bench::ParseOptions(argc, argv, "quarnel-bench", {});
+    const std::string cli = QUARNEL_CLI;
+    const std::string self = quarnel::bench::SelfPath();
     const std::filesystem::path dir = quarnel::bench::MakeRunFolder(options.dir, "quarnel-bench");
     auto file = [&](const char* name) { return (dir / name).string(); };
-    const std::filesystem::path reportDir =
-        options.reportDir.empty() ? dir : std::filesystem::path(options.reportDir);
-    auto output = [&](const char* name) { return (reportDir / name).string(); };
-    const std::uint64_t size = options.sizeMiB * kMiB;
     const int runs = options.runs;
+    const std::uint64_t size = options.sizeMiB * kMiB;
+    const std::uint64_t dense = options.denseMiB * kMiB;
+    auto companion = [&](std::vector<std::string> args, const ChildOptions& child = {}) {
+        args.insert(args.begin(), cli);
+        return RunChild(args, child);
+    };
+    auto readBaseline = [&](std::vector<std::string> paths) {
+        paths.insert(paths.begin(), {self, "--child-read"});
+        return RunChild(paths);
+    };
 
-    std::printf("Making files in %s ...\n", dir.c_str());
+    std::printf("Files in %s; quarnel-cli and every baseline run as fresh processes, alternately.\n",
+                dir.c_str());
+
+    // 1. Start-up.
+    quarnel::bench::WriteRandomFile(file("small-a"), 100, 11);
+    quarnel::bench::WriteRandomFile(file("small-b"), 100, 12);
+    {
+        const int startRuns = std::max(runs * 40, 50);
+        const auto [ours, cmp] = Alternating(
+            startRuns,
+            [&] {
+                return companion({"--mode", "diff", "-A", file("small-a"), "-B", file("small-b")});
+            },
+            [&] {
+                return RunChild({"/usr/bin/cmp", "-l", file("small-a"), file("small-b")});
+            });
+        std::printf("\n1. Two 100-byte files, difference search, whole process, median of %d\n", startRuns);
+        std::printf("   quarnel-cli %.2f ms, cmp -l %.2f ms: %.2f x; goal <= 1.5 x: %s\n", ours * 1e3,
+                    cmp * 1e3, ours / cmp, Verdict(ours / cmp <= 1.5));
+    }
+
+    // 2. Few differences in large files.
+    std::printf("\nMaking %llu MiB files...\n", static_cast<unsigned long long>(options.sizeMiB));
     quarnel::bench::WriteRandomFile(file("a"), size, 1);
     quarnel::bench::WriteChangedCopy(file("a"), file("b"), 1000);
-    quarnel::bench::WriteRandomFile(file("c"), size, 2);
-    ReadBoth(file("a"), file("b"));  // into the page cache
-    ReadBoth(file("c"), file("c"));
-
-    // 1. Few matches.
-    std::printf("\n1. Few matches: %llu MiB per file, page-cached, median of %d runs\n",
-                static_cast<unsigned long long>(options.sizeMiB), runs);
-    std::printf(
-        "   each search is timed alternately with the baseline, read() of both files in 1 MiB blocks\n");
-    struct Mode {
-        const char* name;
-        const char* b;
-        int mode, valueA, valueB, sign, heading;
-    };
-    const Mode modes[] = {
-        {"value search (A for 0x41)", "b", 0, 0x41, 0, 0, 5},
-        {"value-pair search (0x41, 0x42), A vs copy", "b", 1, 0x41, 0x42, 0, 7},
-        {"match search, A vs unrelated C", "c", 2, 0, 0, 0, 6},
-        {"change search +1, A vs copy", "b", 3, 1, 0, 0, 7},
-        {"change search -7, A vs unrelated C", "c", 3, 7, 0, 1, 7},
-        {"difference search, A vs copy (1000 changes)", "b", 4, 0, 0, 0, 6},
-    };
-    double worst = 0, differenceTime = 0;
-    for (const Mode& mode : modes) {
-        const auto [read, time] = Alternating(
-            runs, [&] { ReadBoth(file("a"), file(mode.b)); },
-            [&] { Search(file("a"), file(mode.b), mode.mode, mode.valueA, mode.valueB, mode.sign); });
-        const std::uint64_t matches = MatchLines(mode.heading);
-        std::printf("   %-46s %7.3f s  baseline %7.3f s (%4.1f GB/s)  %5.2f x  (1 match in %.0f offsets)\n",
-                    mode.name, time, read, 2.0 * static_cast<double>(size) / read / 1e9, time / read,
-                    matches ? static_cast<double>(size) / static_cast<double>(matches) : 0.0);
-        worst = std::max(worst, time / read);
-        if (mode.mode == 4) differenceTime = time;
+    {
+        const auto [ours, read] = Alternating(
+            runs,
+            [&] {
+                return companion({"--mode", "diff", "-A", file("a"), "-B", file("b"), "-o", "/dev/null"});
+            },
+            [&] {
+                return readBaseline({file("a"), file("b")});
+            });
+        std::printf("\n2. Two %llu MiB files, 1,000 differences, -o /dev/null, page-cached, median of %d\n",
+                    static_cast<unsigned long long>(options.sizeMiB), runs);
+        std::printf("   quarnel-cli %.3f s, read() loop %.3f s: %.2f x; goal <= 1.25 x: %s\n", ours, read,
+                    ours / read, Verdict(ours / read <= 1.25));
+        const auto [withProgress, without] = Alternating(
+            runs,
+            [&] {
+                return companion(
+                    {"--mode", "diff", "-A", file("a"), "-B", file("b"), "-o", "/dev/null", "--progress"});
+            },
+            [&] {
+                return companion({"--mode", "diff", "-A", file("a"), "-B", file("b"), "-o", "/dev/null"});
+            });
+        std::printf("   with --progress %.3f s, without %.3f s: %.3f x (what the progress display costs)\n",
+                    withProgress, without, withProgress / without);
     }
-    std::printf("   goal: every search <= 1.25 x baseline: worst %.2f x, %s\n", worst,
-                Verdict(worst <= 1.25));
 
-    const std::uint64_t prefix = std::min<std::uint64_t>(64 * kMiB, size);
-    const double stdio =
-        MedianOf(std::min(runs, 3), [&] { StdioDifferences(file("a"), file("b"), prefix); }) *
-        static_cast<double>(size) / static_cast<double>(prefix);
-    std::printf("   %-48s %8.3f s  (%llu MiB prefix, scaled)\n",
-                "reference: stdio, one fgetc per byte per file", stdio,
-                static_cast<unsigned long long>(prefix / kMiB));
-    std::printf("   goal: difference search >= 30 x faster than stdio: %.1f x, %s\n", stdio / differenceTime,
-                Verdict(stdio / differenceTime >= 30));
+    // 7. Tracking a value across snapshots.
+    {
+        quarnel::bench::WriteChangedCopy(file("b"), file("c"), 0);
+        quarnel::bench::WriteChangedCopy(file("b"), file("d"), 0);
+        // The changes of b are +1 at every (size / 1000)th byte: a u8 or u32
+        // that starts there is found again, one more, in b.
+        const std::uint64_t step = size / 1000;
+        const std::uint32_t wide = U32At(file("a"), step * 500);
+        std::printf("\n7. Tracking a value, %llu MiB snapshots, few candidates, median of %d\n",
+                    static_cast<unsigned long long>(options.sizeMiB), runs);
+        struct Track {
+            const char* name;
+            std::vector<std::string> args;
+            std::vector<std::string> files;
+        };
+        const std::string u8Value = "=" + std::to_string(U32At(file("a"), step * 500) & 0xFF);
+        const std::string u32Value = "=" + std::to_string(wide);
+        const std::vector<Track> tracks = {
+            {"u8, 2 snapshots",
+             {"--type", "u8", file("a"), u8Value, file("b"), "+1"},
+             {file("a"), file("b")}},
+            {"u32, 2 snapshots",
+             {"--type", "u32", file("a"), u32Value, file("b"), ">"},
+             {file("a"), file("b")}},
+            {"u8, 4 snapshots",
+             {"--type", "u8", file("a"), u8Value, file("b"), "+1", file("c"), "==", file("d"), "=="},
+             {file("a"), file("b"), file("c"), file("d")}},
+            {"u32, 4 snapshots",
+             {"--type", "u32", file("a"), u32Value, file("b"), ">", file("c"), "==", file("d"), "*"},
+             {file("a"), file("b"), file("c"), file("d")}},
+        };
+        double worst = 0;
+        for (const Track& track : tracks) {
+            std::vector<std::string> args = {"track", "-o", "/dev/null"};
+            args.insert(args.end(), track.args.begin(), track.args.end());
+            const auto [ours, read] = Alternating(
+                runs, [&] { return companion(args); }, [&] { return readBaseline(track.files); });
+            std::printf("   %-18s quarnel-cli track %.3f s, read() loop of the snapshots %.3f s: %.2f x\n",
+                        track.name, ours, read, ours / read);
+            worst = std::max(worst, ours / read);
+        }
+        std::printf("   goal: every tracking search <= 1.5 x: worst %.2f x, %s\n", worst,
+                    Verdict(worst <= 1.5));
+        std::filesystem::remove(file("c"));
+        std::filesystem::remove(file("d"));
+    }
+
+    // 4. Every offset differs, under an address-space limit.
+    quarnel::bench::WriteRandomFile(file("c"), size, 2);
+    {
+        ChildOptions limited;
+        limited.addressSpaceLimit = 2000000000;
+        const ChildRun run =
+            companion({"--mode", "diff", "-A", file("a"), "-B", file("c"), "-o", "/dev/null"}, limited);
+        std::printf(
+            "\n4. Every offset differs, two unrelated %llu MiB files, -o /dev/null, under prlimit "
+            "--as=2000000000\n",
+            static_cast<unsigned long long>(options.sizeMiB));
+        std::printf("   exit status %d%s in %.1f s, peak RSS %.1f MiB; goal: finishes, exit 0: %s\n",
+                    run.exitStatus,
+                    run.termSignal ? (" (signal " + std::to_string(run.termSignal) + ")").c_str() : "",
+                    run.seconds, static_cast<double>(run.peakRss) / kMiB, Verdict(run.exitStatus == 0));
+    }
+    std::filesystem::remove(file("a"));
+    std::filesystem::remove(file("b"));
     std::filesystem::remove(file("c"));
 
-    // 4. Beyond 4 GiB: sparse files whose data lies past 4 GiB. Measured
-    // before the every-offset case, whose gigabytes of results leave the
-    // system busy writing them back for a while after.
-    const std::uint64_t far = (std::uint64_t{4} << 30) + size;
-    quarnel::bench::WriteSparseTail(file("f1"), far, size, 6);
-    quarnel::bench::WriteSparseTail(file("f2"), far, size, 6);
-    quarnel::bench::WriteSparseTail(file("g1"), (std::uint64_t{4} << 30) + 64 * kMiB, 64 * kMiB, 7);
-    quarnel::bench::WriteSparseTail(file("g2"), (std::uint64_t{4} << 30) + 64 * kMiB, 64 * kMiB, 8);
-    ReadBoth(file("f1"), file("f2"), far - size);
-    std::printf("\n4. Beyond 4 GiB: %llu MiB of data after a 4 GiB hole, median of %d\n",
-                static_cast<unsigned long long>(options.sizeMiB), runs);
-    const auto [farRead, farSearch] = Alternating(
-        runs, [&] { ReadBoth(file("f1"), file("f2"), far - size); },
-        [&] { Search(file("f1"), file("f2"), 4, 0, 0); });
-    std::printf("   %-48s %8.3f s\n", "baseline: read() of the data past 4 GiB", farRead);
-    std::printf("   %-48s %8.3f s  %5.2f x baseline, %s\n", "difference search (the hole is passed over)",
-                farSearch, farSearch / farRead, Verdict(farSearch / farRead <= 1.25));
-    quarnel::ClearReport();
-    quarnel::bench::ResetPeakRss();
-    const std::uint64_t before = quarnel::bench::PeakRss();
-    Search(file("g1"), file("g2"), 4, 0, 0);
-    const std::uint64_t farGrowth = quarnel::bench::PeakRss() - before;
-    const std::uint64_t farLines = SearchReport().LineCount();
-    std::printf(
-        "   dense difference search of 64 MiB past 4 GiB: %llu lines, %.2f bytes per line, last match "
-        "line:\n   %s\n",
-        static_cast<unsigned long long>(farLines),
-        static_cast<double>(farGrowth) / static_cast<double>(farLines),
-        SearchReport().Line(farLines - 3).c_str());
-    quarnel::ClearReport();
-    // 2 and 3. Every offset matches.
-    const std::uint64_t dense = options.denseMiB * kMiB;
+    // 5, 3 and 6. Every offset differs: to a pipe, to a file on disk, and interrupted.
     quarnel::bench::WriteRandomFile(file("d1"), dense, 3);
     quarnel::bench::WriteRandomFile(file("d2"), dense, 4);
-    ReadBoth(file("d1"), file("d2"));
-    const int denseRuns = std::max(1, std::min(runs, 3));
-    std::printf(
-        "\n2. Every offset matches: two unrelated %llu MiB files, results written to %s, median of %d\n",
-        static_cast<unsigned long long>(options.denseMiB), reportDir.c_str(), denseRuns);
-    // Each run writes a new file and the file is removed after it, so every
-    // run starts from the same state of the page cache; the first run of each
-    // is a warm-up and not counted (on a virtual machine, memory never touched
-    // before is slow to hand out the first time).
-    const std::string cmpCommand =
-        "cmp -l '" + file("d1") + "' '" + file("d2") + "' > '" + output("cmp.out") + "'";
-    auto runCmp = [&] {
-        [[maybe_unused]] const int rc = std::system(cmpCommand.c_str());
-        std::filesystem::remove(output("cmp.out"));
-    };
-    runCmp();
-    const double cmp = MedianOf(denseRuns, runCmp);
-    std::printf("   %-48s %8.3f s\n", "baseline: cmp -l A B > file", cmp);
-    double searchOnly = 0;
-    std::uint64_t growth = 0;
-    std::uint64_t bytes = 0;
-    auto runOurs = [&] {
-        quarnel::ClearReport();
-        quarnel::bench::ResetPeakRss();
-        const std::uint64_t before = quarnel::bench::PeakRss();
-        searchOnly = Seconds([&] { Search(file("d1"), file("d2"), 4, 0, 0); });
-        growth = quarnel::bench::PeakRss() - before;
-        if (!quarnel::SaveReportFile(SearchReport(), output("report.txt")).ok) {
-            std::fprintf(stderr, "save failed\n");
-            std::exit(1);
-        }
-        bytes = std::filesystem::file_size(output("report.txt"));
-        std::filesystem::remove(output("report.txt"));
-    };
-    runOurs();
-    const double ours = MedianOf(denseRuns, runOurs);
-    const std::uint64_t lines = SearchReport().LineCount();
-    std::printf("   %-48s %8.3f s  (search alone %.3f s; %llu lines, %.2f GB)\n",
-                "difference search + save as results file", ours, searchOnly,
-                static_cast<unsigned long long>(lines), static_cast<double>(bytes) / 1e9);
-    std::printf("   goal: >= 4 x faster than cmp -l: %.2f x, %s\n", cmp / ours, Verdict(cmp / ours >= 4));
+    const std::vector<std::string> denseSearch = {"--mode", "diff", "-A", file("d1"), "-B", file("d2")};
+    {
+        ChildOptions piped;
+        piped.stdoutCommand = "wc -l";
+        const ChildRun run = companion(denseSearch, piped);
+        std::printf("\n5. Every offset differs, two unrelated %llu MiB files, piped to wc -l\n",
+                    static_cast<unsigned long long>(options.denseMiB));
+        std::printf("   %.1f s, peak RSS of quarnel-cli %.1f MiB; goal <= 64 MiB: %s\n", run.seconds,
+                    static_cast<double>(run.peakRss) / kMiB,
+                    Verdict(run.exitStatus == 0 && run.peakRss <= 64 * kMiB));
+    }
+    {
+        const int denseRuns = std::max(1, std::min(runs, 3));
+        std::vector<std::string> toFile = denseSearch;
+        toFile.insert(toFile.end(), {"-o", file("report.txt")});
+        ChildRun first = companion(toFile);
+        const std::uint64_t bytes = FileSize(file("report.txt"));
+        std::filesystem::remove(file("report.txt"));
+        const std::string bytesText = std::to_string(bytes);
+        auto ours = [&] {
+            const ChildRun run = companion(toFile);
+            std::filesystem::remove(file("report.txt"));
+            return run;
+        };
+        auto write = [&](bool sync) {
+            const ChildRun run =
+                RunChild({self, "--child-write", file("write.bin"), bytesText, sync ? "fsync" : ""});
+            std::filesystem::remove(file("write.bin"));
+            return run;
+        };
+        const auto [oursTime, writeTime] = Alternating(denseRuns, ours, [&] { return write(false); });
+        const auto [syncedWrite, plainWrite] = Alternating(
+            denseRuns, [&] { return write(true); }, [&] { return write(false); });
+        std::printf("\n3. Every offset differs, -o a file in %s, %.2f GB, median of %d\n", dir.c_str(),
+                    static_cast<double>(bytes) / 1e9, denseRuns);
+        std::printf("   quarnel-cli %.2f s, write() of as many bytes %.2f s: %.2f x; goal <= 1.2 x: %s\n",
+                    oursTime, writeTime, oursTime / writeTime,
+                    Verdict(first.exitStatus == 0 && oursTime / writeTime <= 1.2));
+        std::printf("   what fsync adds to writing those bytes: %.2f s with it, %.2f s without (%.2f x)\n",
+                    syncedWrite, plainWrite, syncedWrite / plainWrite);
 
-    const double perLine = static_cast<double>(growth) / static_cast<double>(lines);
-    std::printf("\n3. Memory: peak RSS growth %.1f MiB for %llu lines = %.2f bytes per line; goal <= 4: %s\n",
-                static_cast<double>(growth) / kMiB, static_cast<unsigned long long>(lines), perLine,
-                Verdict(perLine <= 4));
-    std::mt19937_64 random(5);
-    constexpr int kProbes = 20000;
-    std::uint64_t sink = 0;
-    const double probes = Seconds([&] {
-        for (int i = 0; i < kProbes; ++i) sink += SearchReport().Line(random() % lines).size();
-    });
-    std::printf("   reading one line at random: %.2f us per line (%llu bytes read)\n", probes / kProbes * 1e6,
-                static_cast<unsigned long long>(sink));
-    quarnel::ClearReport();
-    std::filesystem::remove(file("d1"));
-    std::filesystem::remove(file("d2"));
+        // 6. SIGTERM part-way through a save over an existing file.
+        const std::string old = "the old report\r\n";
+        quarnel::bench::WriteRandomFile(file("report.txt"), 0, 0);
+        {
+            const int fd = ::open(file("report.txt").c_str(), O_WRONLY | O_TRUNC);
+            [[maybe_unused]] const ssize_t written = ::write(fd, old.data(), old.size());
+            ::close(fd);
+        }
+        ChildOptions interrupted;
+        interrupted.signal = SIGTERM;
+        interrupted.signalAfter = std::max(0.5, oursTime / 3);
+        const ChildRun run = companion(toFile, interrupted);
+        std::size_t entries = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++entries;
+        const bool untouched = FileSize(file("report.txt")) == old.size();
+        std::printf("\n6. SIGTERM %.1f s into that save over an existing file\n", interrupted.signalAfter);
+        std::printf(
+            "   exit status %d, old file %s, %zu files in the folder (d1, d2, report.txt: 3); goal: 143, "
+            "untouched, nothing left: %s\n",
+            run.exitStatus, untouched ? "untouched" : "CHANGED", entries,
+            Verdict(run.exitStatus == 128 + SIGTERM && untouched && entries == 3));
+    }
 
     std::filesystem::remove_all(dir);
     return 0;
