@@ -11,7 +11,7 @@ namespace quarnel::cli {
 
 struct CliOptions {
     SearchRequest request;
-    std::string output;  // -o: the results file; empty: standard output
+    std::string output;  // -o: the results file (never empty); empty: no -o, standard output
     bool utf8 = false;   // UTF-8 with LF instead of CP932 with CR LF
     bool help = false;
     bool version = false;

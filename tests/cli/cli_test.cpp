@@ -1,4 +1,5 @@
 // quarnel-cli as a script uses it: its output bytes and its exit statuses.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,6 +97,10 @@ TEST(Cli, FailuresAndUsageErrors)
         {"ValueNotANumber", {"--mode", "0", "--value-b", "12 "}, 2, "quarnel-cli: --value-b takes a byte"},
         {"MissingValue", {"--mode"}, 2, "quarnel-cli: --mode needs a value\n"},
         {"UnknownOption", {"--mode", "0", "--fast"}, 2, "quarnel-cli: unknown argument: --fast\n"},
+        {"EmptyOutputName",
+         {"--mode", "diff", "-A", a, "-B", a, "-o", ""},
+         2,
+         "quarnel-cli: -o needs a file name\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,6 +191,34 @@ TEST(Cli, OutputFileIsReplacedOnlyWhenComplete)
     EXPECT_EQ(full.status, 1);
     const std::string message = "ﾌｧｲﾙが保存できません。 (";
     EXPECT_EQ(full.err.substr(0, message.size()), message);
+}
+
+// -o /dev/stdout (or /dev/stderr) writes to that descriptor where it stands:
+// a log opened to append is appended to, not replaced.
+TEST(Cli, OutputToAStandardStreamAppendsToWhatItWasOpenedOn)
+{
+    TempDir dir;
+    const std::string a = dir.Write("a", "aaaa"), b = dir.Write("b", "abab");
+    for (const int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+        const std::string name = stream == STDOUT_FILENO ? "/dev/stdout" : "/dev/stderr";
+        SCOPED_TRACE(name);
+        const std::string log = dir.Write("log.txt", "earlier\n");
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND);
+            if (fd < 0 || ::dup2(fd, stream) < 0) _exit(127);
+            ::execl(QUARNEL_CLI, QUARNEL_CLI, "--mode", "diff", "-A", a.c_str(), "-B", b.c_str(), "-o",
+                    name.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        const std::string written = ReadFile(log);
+        EXPECT_EQ(written.substr(0, 8 + a.size() + 2), "earlier\n" + a + "\r\n");
+        EXPECT_NE(written.find("    3(0x0003)|   97(0x0061)    98(0x0062)\r\n"), std::string::npos);
+    }
 }
 
 TEST(Cli, HelpPrintsUsage)
