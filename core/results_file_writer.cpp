@@ -362,7 +362,9 @@ std::error_code ResultsFileWriter::Write(std::string_view bytes)
 
 std::error_code ResultsFileWriter::Commit()
 {
-    if (m_finished) return SystemError(EINVAL);
+    // Committing an in-place save that never learnt its size would cut the
+    // file to nothing.
+    if (m_finished || m_needsSize) return SystemError(EINVAL);
     std::error_code error = m_error;
     if (!error) {
         switch (m_method) {

@@ -14,7 +14,8 @@
 
 namespace quarnel {
 
-// How a save reaches the file its path names (FindSaveTarget decides).
+// How a save reaches the file its path names: Begin decides from what
+// FindSaveTarget finds there.
 enum class SaveMethod {
     // The usual case: a new file without a name (O_TMPFILE; where the file
     // system refuses that, a short hidden name beside the target), synced
@@ -80,6 +81,7 @@ public:
     // name in one rename and syncs the folder. InPlace: cuts the file to the
     // bytes written and syncs it. A Descriptor that is a regular file is
     // synced; a device is only closed. On failure the save is aborted.
+    // EINVAL while NeedsSize(), with nothing changed.
     [[nodiscard]] std::error_code Commit();
     void Abort();
 
@@ -111,11 +113,11 @@ private:
     bool m_finished = false;
 };
 
-// Removes the named new file of every save in progress in this process. Only
-// async-signal-safe calls: the companion's SIGINT, SIGTERM and SIGHUP handler
-// calls it before it exits, so that an interrupted save leaves nothing beside
-// the old file. (An unnamed new file needs nothing: it vanishes with the
-// process, even one killed with SIGKILL.)
+// Removes the named new file of every save in progress in this process, for
+// a handler of SIGINT, SIGTERM or SIGHUP to call before it ends the process,
+// so that an interrupted save leaves nothing beside the old file. Makes only
+// async-signal-safe calls. (An unnamed new file needs nothing: it vanishes
+// with the process, even one killed with SIGKILL.)
 void RemovePendingSaveFiles() noexcept;
 
 }  // namespace quarnel

@@ -302,6 +302,7 @@ TEST(ResultsFileWriter, HardLinkedFileIsWrittenInPlaceOnceItsSizeIsKnown)
     EXPECT_EQ(writer.Method(), SaveMethod::InPlace);
     ASSERT_TRUE(writer.NeedsSize());
     EXPECT_EQ(writer.Write("new"), Errno(EINVAL));
+    EXPECT_EQ(writer.Commit(), Errno(EINVAL));
     EXPECT_EQ(ReadFile(path), std::string(100, 'x'));
     ASSERT_FALSE(writer.Reserve(3));
     EXPECT_FALSE(writer.NeedsSize());
