@@ -203,7 +203,12 @@ std::optional<int> ParseCliOptions(int argc, char** argv, CliOptions& options)
             if (value != "+" && value != "-") return UsageError("--sign takes + or -");
             options.request.direction = value == "-" ? ChangeDirection::Decrease : ChangeDirection::Increase;
             break;
-        case kOutput: options.output = value; break;
+        case kOutput:
+            // An empty name is a slip (an unset variable), not a request for
+            // standard output, which is what no -o means.
+            if (value.empty()) return UsageError("-o needs a file name");
+            options.output = value;
+            break;
         case kUtf8: options.utf8 = true; break;
         case kHelp: options.help = true; return std::nullopt;
         case kVersion: options.version = true; return std::nullopt;

@@ -3,8 +3,10 @@
 
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "core/report.h"
+#include "core/results_file_writer.h"
 
 namespace quarnel {
 
@@ -18,17 +20,21 @@ struct SaveOutcome {
     int error = 0;  // errno of the first failure when !ok
 };
 
-// Writes every line of `report` to `path`. An existing regular file (or the
-// file a link names) is replaced only once the new one is complete: the text
-// goes to a new file beside it, which keeps the old file's permissions and is
-// then renamed over it. A path that exists and is not a regular file (a
-// device such as /dev/null or /dev/full) is written in place. Every write and
-// the close are checked; on failure the old file is left as it was.
+// Writes every line of `report` to `path` through a ResultsFileWriter (which
+// says how each kind of path is written): on failure the old file is left as
+// it was, and nothing beside it. `temporary` is for tests.
 [[nodiscard]] SaveOutcome SaveReportFile(const Report& report, const std::string& path,
-                                         ReportEncoding encoding = ReportEncoding::Cp932Crlf);
+                                         ReportEncoding encoding = ReportEncoding::Cp932Crlf,
+                                         TemporaryFile temporary = TemporaryFile::Unnamed);
 
-// The same text written to an open descriptor (standard output).
+// The same text written to an open descriptor (standard output), which stays
+// open.
 [[nodiscard]] SaveOutcome WriteReport(const Report& report, int fd,
                                       ReportEncoding encoding = ReportEncoding::Cp932Crlf);
+
+// The text of `report` in `encoding`, handed to `writer` a slice at a time;
+// Reserves its size first when the writer NeedsSize. Does not commit.
+[[nodiscard]] std::error_code WriteReportText(const Report& report, ReportEncoding encoding,
+                                              ResultsFileWriter& writer);
 
 }  // namespace quarnel

@@ -1,4 +1,5 @@
 // quarnel-cli as a script uses it: its output bytes and its exit statuses.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,6 +97,10 @@ TEST(Cli, FailuresAndUsageErrors)
         {"ValueNotANumber", {"--mode", "0", "--value-b", "12 "}, 2, "quarnel-cli: --value-b takes a byte"},
         {"MissingValue", {"--mode"}, 2, "quarnel-cli: --mode needs a value\n"},
         {"UnknownOption", {"--mode", "0", "--fast"}, 2, "quarnel-cli: unknown argument: --fast\n"},
+        {"EmptyOutputName",
+         {"--mode", "diff", "-A", a, "-B", a, "-o", ""},
+         2,
+         "quarnel-cli: -o needs a file name\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,13 +259,42 @@ TEST(CliTrack, FollowsAValueAcrossSnapshots)
 
     const Result csv = RunCli(dir, {"track", "--type", "u16", "--csv", s1, "*", s2, "<", s3, "*"});
     EXPECT_EQ(csv.status, 0);
-    EXPECT_EQ(csv.out, "offset," + s1 + "," + s2 + ",\"" + s3 + "\"\r\n2,59394,58114,58114\r\n3,1000,995,995\r\n");
+    EXPECT_EQ(csv.out,
+              "offset," + s1 + "," + s2 + ",\"" + s3 + "\"\r\n2,59394,58114,58114\r\n3,1000,995,995\r\n");
 
     const Result missing = RunCli(dir, {"track", "--type", "u16", s1, "*", dir.File("gone"), "*"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "");
     EXPECT_EQ(missing.err,
               "ﾌｧｲﾙ2が開けません。\nquarnel-cli: " + dir.File("gone") + ": No such file or directory\n");
+}
+
+// -o /dev/stdout (or /dev/stderr) writes to that descriptor where it stands:
+// a log opened to append is appended to, not replaced.
+TEST(Cli, OutputToAStandardStreamAppendsToWhatItWasOpenedOn)
+{
+    TempDir dir;
+    const std::string a = dir.Write("a", "aaaa"), b = dir.Write("b", "abab");
+    for (const int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+        const std::string name = stream == STDOUT_FILENO ? "/dev/stdout" : "/dev/stderr";
+        SCOPED_TRACE(name);
+        const std::string log = dir.Write("log.txt", "earlier\n");
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND);
+            if (fd < 0 || ::dup2(fd, stream) < 0) _exit(127);
+            ::execl(QUARNEL_CLI, QUARNEL_CLI, "--mode", "diff", "-A", a.c_str(), "-B", b.c_str(), "-o",
+                    name.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        const std::string written = ReadFile(log);
+        EXPECT_EQ(written.substr(0, 8 + a.size() + 2), "earlier\n" + a + "\r\n");
+        EXPECT_NE(written.find("    3(0x0003)|   97(0x0061)    98(0x0062)\r\n"), std::string::npos);
+    }
 }
 
 TEST(Cli, HelpPrintsUsage)

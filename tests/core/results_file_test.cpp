@@ -1,13 +1,17 @@
 // Saving a report: the exact bytes, and a failed save that leaves the old
 // file as it was.
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <system_error>
+#include <thread>
 
 #include "core/results_file.h"
 #include "tests/support/test_support.h"
@@ -108,28 +112,119 @@ TEST_F(ResultsFileTest, FullDeviceFailsWithNoSpace)
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 
-// A file-size limit makes a write fail part-way (EFBIG), as a full disk would.
+// A file-size limit makes a write fail part-way (EFBIG), as a full disk
+// would; an in-place save finds it before it writes.
 TEST_F(ResultsFileTest, FailedWriteLeavesTheOldFileAsItWas)
 {
-    const std::string path = m_dir.Write("old.txt", "precious");
+    struct Case {
+        const char* name;
+        TemporaryFile temporary;
+        bool hardLinked;
+    };
+    const Case cases[] = {
+        {"Replace", TemporaryFile::Unnamed, false},
+        {"ReplaceThroughANamedFile", TemporaryFile::Named, false},
+        {"InPlace", TemporaryFile::Unnamed, true},
+    };
     Report big;
     big.BeginMatchRun({.layout = MatchLayout::TwoColumns});
     for (std::uint64_t i = 0; i < 200000; ++i) big.AppendMatch(i, 1, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.Write("old.txt", "precious");
+        if (c.hardLinked) std::filesystem::create_hard_link(path, dir.File("other.txt"));
 
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = saved;
-    limited.rlim_cur = 64 * 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const SaveOutcome outcome = SaveReportFile(big, path);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::signal(SIGXFSZ, previousHandler);
+        struct rlimit saved {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limited = saved;
+        limited.rlim_cur = 64 * 1024;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const SaveOutcome outcome = SaveReportFile(big, path, ReportEncoding::Cp932Crlf, c.temporary);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        ::signal(SIGXFSZ, previousHandler);
 
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.error, EFBIG);
-    EXPECT_EQ(ReadFile(path), "precious");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.Path()), {}), 1);
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.error, EFBIG);
+        EXPECT_EQ(ReadFile(path), "precious");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), c.hardLinked ? 2 : 1);
+    }
+}
+
+// Larger than one buffer, the text is made on one thread and written on
+// another: the file still holds every line in order, replaced or in place.
+TEST_F(ResultsFileTest, ReportLargerThanItsBuffersIsSavedLineForLine)
+{
+    Report big;
+    big.AppendLine("\x83\x74\x83\x40\x83\x43\x83\x8b");  // ファイル
+    big.BeginMatchRun({.layout = MatchLayout::TwoColumns});
+    for (std::uint64_t i = 0; i < 250000; ++i) big.AppendMatch(i * 3, static_cast<std::uint8_t>(i), 7);
+    big.AppendLine("");
+    std::string crlf, lf;
+    for (const std::string& line : testing::Lines(big)) {
+        crlf += line + "\r\n";
+        lf += line + "\n";
+    }
+    lf.replace(0, 8, "ファイル");
+    ASSERT_GT(crlf.size(), std::size_t{8} << 20);
+    struct Case {
+        const char* name;
+        ReportEncoding encoding;
+        bool hardLinked;
+        const std::string& expected;
+    };
+    const Case cases[] = {
+        {"Replace", ReportEncoding::Cp932Crlf, false, crlf},
+        {"InPlace", ReportEncoding::Cp932Crlf, true, crlf},
+        {"Utf8InPlace", ReportEncoding::Utf8Lf, true, lf},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.Write("old.txt", std::string(std::size_t{20} << 20, 'x'));
+        if (c.hardLinked) std::filesystem::create_hard_link(path, dir.File("other.txt"));
+        ASSERT_TRUE(SaveReportFile(big, path, c.encoding).ok);
+        EXPECT_TRUE(ReadFile(path) == c.expected);
+        if (c.hardLinked) {
+            EXPECT_TRUE(ReadFile(dir.File("other.txt")) == c.expected);
+        }
+    }
+}
+
+// Where no thread can be made (a process limit), the text is made and
+// written on the one thread there is. The child becomes nobody when root, as
+// the limit does not hold for root.
+TEST_F(ResultsFileTest, SavesOnOneThreadWhenNoThreadCanBeMade)
+{
+    Report big;
+    big.BeginMatchRun({.layout = MatchLayout::TwoColumns});
+    for (std::uint64_t i = 0; i < 250000; ++i) big.AppendMatch(i, 1, 2);
+    std::string expected;
+    for (const std::string& line : testing::Lines(big)) expected += line + "\r\n";
+    ASSERT_GT(expected.size(), std::size_t{4} << 20);
+    ASSERT_EQ(::chmod(m_dir.Path().c_str(), 0777), 0);
+    const std::string path = m_dir.File("report.txt");
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            _exit(3);
+        const struct rlimit one = {1, 1};
+        if (::setrlimit(RLIMIT_NPROC, &one) != 0) _exit(3);
+        try {
+            std::thread([] {}).join();
+            _exit(4);  // the limit did not hold
+        } catch (const std::system_error&) {}
+        _exit(SaveReportFile(big, path).ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 4) GTEST_SKIP() << "a thread could still be made under RLIMIT_NPROC 1";
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(ReadFile(path) == expected);
 }
 
 TEST_F(ResultsFileTest, RefusesFoldersAndMissingFolders)
