@@ -14,9 +14,9 @@ namespace quarnel::cli {
 const std::string_view kUsage =
     "usage: quarnel-cli --mode value|pair|match|change|diff [-A FILE_A] [-B FILE_B]\n"
     "                   [--value-a N] [--value-b N] [--target A|B] [--sign +|-]\n"
-    "                   [-o REPORT] [--utf8]\n"
+    "                   [-o REPORT] [--utf8] [--progress | --no-progress]\n"
     "       quarnel-cli track --type T [--big-endian] [--aligned] [--csv] [-o REPORT]\n"
-    "                   [--utf8] FILE COND [FILE COND]...\n"
+    "                   [--utf8] [--progress | --no-progress] FILE COND [FILE COND]...\n"
     "       quarnel-cli --help | --version\n"
     "\n"
     "  --mode       value (0): offsets of FILE holding --value-a (file --target)\n"
@@ -26,6 +26,8 @@ const std::string_view kUsage =
     "  --value-a N, --value-b N   a byte 0..255: 65, $41, 0x41, x41 (default 0)\n"
     "  -o REPORT    write the report to REPORT instead of standard output\n"
     "  --utf8       write UTF-8 with LF line ends, for reading in a terminal\n"
+    "  --progress, --no-progress  a progress line on standard error, or none\n"
+    "               (default: shown when standard error is a terminal and -o is given)\n"
     "  --version    print the version and the scan kernel in use\n"
     "\n"
     "track follows one value across snapshots of a file, in order: an offset is a\n"
@@ -43,7 +45,9 @@ const std::string_view kUsage =
     "\n"
     "The report is CP932 text with CR LF after every line. Exit status: 0 when the\n"
     "search ran to its end, 1 when a file could not be opened, read or written,\n"
-    "2 for a usage error.\n";
+    "2 for a usage error, 128 + the signal when interrupted (130 for Ctrl+C): what\n"
+    "was found is on standard output without the end marker, and a -o file is left\n"
+    "as it was.\n";
 
 namespace {
 
@@ -59,6 +63,8 @@ enum Option : int {
     kSign,
     kUtf8,
     kVersion,
+    kProgress,
+    kNoProgress,
 };
 
 constexpr option kLongOptions[] = {
@@ -70,6 +76,8 @@ constexpr option kLongOptions[] = {
     {"utf8", no_argument, nullptr, kUtf8},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
+    {"progress", no_argument, nullptr, kProgress},
+    {"no-progress", no_argument, nullptr, kNoProgress},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -117,6 +125,8 @@ constexpr option kTrackOptions[] = {
     {"aligned", no_argument, nullptr, kAligned},
     {"csv", no_argument, nullptr, kCsv},
     {"utf8", no_argument, nullptr, kUtf8},
+    {"progress", no_argument, nullptr, kProgress},
+    {"no-progress", no_argument, nullptr, kNoProgress},
     {"help", no_argument, nullptr, kHelp},
     {nullptr, 0, nullptr, 0},
 };
@@ -140,6 +150,8 @@ std::optional<int> ParseTrack(int argc, char** argv, CliOptions& options)
         case kAligned: track.spec.aligned = true; break;
         case kCsv: options.csv = true; break;
         case kUtf8: options.utf8 = true; break;
+        case kProgress: options.progress = true; break;
+        case kNoProgress: options.progress = false; break;
         case kOutput: options.output = value; break;
         case kHelp: options.help = true; return std::nullopt;
         case ':': return UsageError((optopt == kType ? std::string("--type") : "-o") + " needs a value");
@@ -210,6 +222,8 @@ std::optional<int> ParseCliOptions(int argc, char** argv, CliOptions& options)
             options.output = value;
             break;
         case kUtf8: options.utf8 = true; break;
+        case kProgress: options.progress = true; break;
+        case kNoProgress: options.progress = false; break;
         case kHelp: options.help = true; return std::nullopt;
         case kVersion: options.version = true; return std::nullopt;
         case ':': return UsageError(OptionName(optopt) + " needs a value");

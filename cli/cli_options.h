@@ -17,6 +17,9 @@ struct CliOptions {
     bool csv = false;    // track: CSV rows instead of the report
     std::string output;  // -o: the results file (never empty); empty: no -o, standard output
     bool utf8 = false;   // UTF-8 with LF instead of CP932 with CR LF
+    // The progress line on standard error: on, off, or (none) on when
+    // standard error is a terminal and the report goes to -o.
+    std::optional<bool> progress;
     bool help = false;
     bool version = false;
 };

@@ -1,21 +1,26 @@
-// quarnel-cli: runs one search over two files without the windows and writes
-// the report exactly as the results file would hold it.
+// quarnel-cli: runs one search without the windows and writes its report
+// exactly as the results file would hold it (or, for track --csv, its rows),
+// as the search finds it.
 #include <langinfo.h>
+#include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <atomic>
 #include <clocale>
-#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "cli/cli_options.h"
+#include "cli/progress_line.h"
 #include "core/cp932.h"
+#include "core/progress_tracker.h"
 #include "core/report.h"
 #include "core/report_stream.h"
 #include "core/results_file.h"
+#include "core/results_file_writer.h"
 #include "core/scan.h"
 #include "core/searcher.h"
 #include "core/texts.h"
@@ -23,6 +28,32 @@
 #include "core/version.h"
 
 namespace {
+
+using quarnel::cli::CliOptions;
+
+// The signal that interrupted the program, and the work it stops.
+std::atomic<int> g_signal{0};
+quarnel::ProgressTracker* g_tracker = nullptr;
+
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// Stops the search (or the save) where it is; the program then ends cleanly
+// with 128 + the signal. A second signal of the same kind ends it at once.
+void OnSignal(int signal)
+{
+    g_signal.store(signal);
+    if (g_tracker) g_tracker->Cancel();
+    quarnel::RemovePendingSaveFiles();
+}
+
+void CatchSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;  // no SA_RESTART: a blocked write returns
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
 
 // Texts for the user: CP932 as it is where the terminal speaks it, else UTF-8.
 std::string ForTerminal(std::string_view cp932)
@@ -39,7 +70,7 @@ public:
 
 // After the program's own message, the file and the system's reason, as cmp
 // words them: "quarnel-cli: PATH: No such file or directory".
-void TellReason(const quarnel::cli::CliOptions& options, const quarnel::SearchResult& result)
+void TellReason(const CliOptions& options, const quarnel::SearchResult& result)
 {
     if (!result.error) return;
     if (result.file) {
@@ -51,35 +82,111 @@ void TellReason(const quarnel::cli::CliOptions& options, const quarnel::SearchRe
     }
 }
 
-// Runs the search the options ask for, its lines going to `sink`.
-quarnel::SearchResult RunSearch(const quarnel::cli::CliOptions& options, quarnel::ReportSink& sink,
-                                quarnel::MessageSink& messages)
+// The save's message and the system's reason; the exit status of a failed write.
+int CannotSave(std::error_code error)
 {
-    quarnel::Searcher searcher({.report = &sink, .messages = &messages});
+    std::cerr << ForTerminal(quarnel::texts::kCannotSave) << " (" << error.message() << ")\n";
+    return 1;
+}
+
+// The exit status of an interrupted run.
+int Interrupted()
+{
+    return 128 + g_signal.load();
+}
+
+// Runs the search the options ask for, its lines going to `sink`.
+quarnel::SearchResult RunSearch(const CliOptions& options, quarnel::ReportSink& sink,
+                                quarnel::ProgressTracker& tracker)
+{
+    StderrSink messages;
+    quarnel::Searcher searcher({.report = &sink, .messages = &messages, .progress = &tracker});
     const quarnel::SearchResult result =
         options.track ? searcher.Run(*options.track) : searcher.Run(options.request);
     TellReason(options, result);
     return result;
 }
 
-// The save's message and the system's reason; the exit status of a failed write.
-int CannotSave(int error)
+std::vector<std::string> SnapshotNames(const CliOptions& options)
 {
-    std::cerr << ForTerminal(quarnel::texts::kCannotSave) << " (" << std::strerror(error) << ")\n";
-    return 1;
+    return options.track ? options.track->paths : std::vector<std::string>{};
 }
 
-std::error_code WriteAll(int fd, std::string_view bytes)
+// The usual way: the report (or CSV) goes to the writer as the search finds
+// it, through bounded buffers.
+int Stream(const CliOptions& options, quarnel::ResultsFileWriter& writer, quarnel::ProgressTracker& tracker)
 {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-        } else if (written < 0 && errno != EINTR) {
-            return {errno, std::generic_category()};
-        }
+    const auto encoding = options.utf8 ? quarnel::ReportEncoding::Utf8Lf : quarnel::ReportEncoding::Cp932Crlf;
+    const auto write = [&writer](std::string_view bytes) { return writer.Write(bytes); };
+    std::optional<quarnel::ReportStream> report;
+    std::optional<quarnel::CsvStream> csv;
+    if (options.csv) {
+        csv.emplace(write, SnapshotNames(options));
+    } else {
+        report.emplace(write, encoding);
     }
-    return {};
+    quarnel::ReportSink& sink = csv ? static_cast<quarnel::ReportSink&>(*csv) : *report;
+    const quarnel::SearchResult result = RunSearch(options, sink, tracker);
+    if (result.status == quarnel::SearchStatus::NotOpened) {
+        writer.Abort();
+        return 1;
+    }
+    // What was found is written, also when interrupted: on standard output
+    // it stays there without its end marker; a file is not committed.
+    std::error_code error = csv ? csv->Finish() : report->Finish();
+    if (g_signal.load() != 0) {
+        writer.Abort();
+        return Interrupted();
+    }
+    if (!error && result.status == quarnel::SearchStatus::OutputFailed) error = result.error;
+    if (!error) error = writer.Commit();
+    if (error) {
+        writer.Abort();
+        return CannotSave(error);
+    }
+    return result.Finished() ? 0 : 1;
+}
+
+// A file written in place must learn its size first, so the report is held
+// (in memory, and past its budget in a temporary file) and saved at the end.
+int HoldThenSave(const CliOptions& options, quarnel::ResultsFileWriter& writer,
+                 quarnel::ProgressTracker& tracker)
+{
+    quarnel::Report report;
+    const quarnel::SearchResult result = RunSearch(options, report, tracker);
+    if (result.status == quarnel::SearchStatus::NotOpened || g_signal.load() != 0) {
+        writer.Abort();
+        return result.status == quarnel::SearchStatus::NotOpened ? 1 : Interrupted();
+    }
+    std::error_code error;
+    if (options.csv) {
+        const std::vector<std::string> names = SnapshotNames(options);
+        const quarnel::ValueType type = options.track->spec.type;
+        std::uint64_t size = 0;
+        error = quarnel::WriteTrackCsv(report, names, type, [&](std::string_view bytes) {
+            size += bytes.size();
+            return std::error_code{};
+        });
+        if (!error) error = writer.Reserve(size);
+        if (!error) {
+            error = quarnel::WriteTrackCsv(report, names, type,
+                                           [&](std::string_view bytes) { return writer.Write(bytes); });
+        }
+    } else {
+        error = quarnel::WriteReportText(
+            report, options.utf8 ? quarnel::ReportEncoding::Utf8Lf : quarnel::ReportEncoding::Cp932Crlf,
+            writer);
+    }
+    if (g_signal.load() != 0) {
+        writer.Abort();
+        return Interrupted();
+    }
+    if (!error) error = writer.Commit();
+    if (error) {
+        writer.Abort();
+        return CannotSave(error);
+    }
+    return result.Finished() ? 0 : 1;
 }
 
 }  // namespace
@@ -87,7 +194,7 @@ std::error_code WriteAll(int fd, std::string_view bytes)
 int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "");
-    quarnel::cli::CliOptions options;
+    CliOptions options;
     if (const std::optional<int> status = quarnel::cli::ParseCliOptions(argc, argv, options)) return *status;
     if (options.help) {
         std::cout << quarnel::cli::kUsage;
@@ -99,26 +206,24 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    StderrSink messages;
-    const auto encoding = options.utf8 ? quarnel::ReportEncoding::Utf8Lf : quarnel::ReportEncoding::Cp932Crlf;
-    if (options.output.empty()) {
-        // Standard output takes the report (or the CSV) as the search finds it.
-        const auto toStdout = [](std::string_view bytes) { return WriteAll(STDOUT_FILENO, bytes); };
-        quarnel::ReportStream stream(toStdout, encoding);
-        quarnel::CsvStream csv(toStdout, options.track ? options.track->paths : std::vector<std::string>{});
-        quarnel::ReportSink& sink = options.csv ? static_cast<quarnel::ReportSink&>(csv) : stream;
-        const quarnel::SearchResult result = RunSearch(options, sink, messages);
-        if (result.status == quarnel::SearchStatus::NotOpened) return 1;
-        std::error_code error = options.csv ? csv.Finish() : stream.Finish();
-        if (!error && result.status == quarnel::SearchStatus::OutputFailed) error = result.error;
-        if (error) return CannotSave(error.value());
-        return result.Finished() ? 0 : 1;
-    }
+    quarnel::ProgressTracker tracker;
+    tracker.Start();
+    g_tracker = &tracker;
+    CatchSignals();
 
-    quarnel::Report report;
-    const quarnel::SearchResult result = RunSearch(options, report, messages);
-    if (result.status == quarnel::SearchStatus::NotOpened) return 1;
-    const quarnel::SaveOutcome saved = quarnel::SaveReportFile(report, options.output, encoding);
-    if (!saved.ok) return CannotSave(saved.error);
-    return result.Finished() ? 0 : 1;
+    // The output is settled before the search, so that a file that cannot
+    // be written is told at once.
+    std::variant<quarnel::ResultsFileWriter, std::error_code> begun =
+        options.output.empty() ? quarnel::ResultsFileWriter::ToDescriptor(STDOUT_FILENO)
+                               : quarnel::ResultsFileWriter::Begin(options.output);
+    if (const std::error_code* error = std::get_if<std::error_code>(&begun)) return CannotSave(*error);
+    quarnel::ResultsFileWriter& writer = std::get<quarnel::ResultsFileWriter>(begun);
+
+    const bool showProgress = options.progress.value_or(!options.output.empty() && ::isatty(STDERR_FILENO));
+    std::optional<quarnel::cli::ProgressLine> progressLine;
+    if (showProgress) progressLine.emplace(tracker, STDERR_FILENO);
+    const int status =
+        writer.NeedsSize() ? HoldThenSave(options, writer, tracker) : Stream(options, writer, tracker);
+    progressLine.reset();
+    return status;
 }

@@ -1,12 +1,18 @@
 // quarnel-cli as a script uses it: its output bytes and its exit statuses.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -23,7 +29,9 @@ struct Result {
 
 // Runs quarnel-cli with `args` (and the variables `env`, "NAME=VALUE"), its
 // output and errors sent to files.
-Result RunCli(const TempDir& dir, std::vector<std::string> args, const std::vector<std::string>& env = {})
+// Starts quarnel-cli with `args` in the background, its output and errors
+// sent to files.
+pid_t StartCli(const TempDir& dir, std::vector<std::string> args, const std::vector<std::string>& env = {})
 {
     const std::string out = dir.File("stdout"), err = dir.File("stderr");
     const pid_t pid = ::fork();
@@ -38,9 +46,21 @@ Result RunCli(const TempDir& dir, std::vector<std::string> args, const std::vect
         ::execv(QUARNEL_CLI, argv.data());
         _exit(127);
     }
+    return pid;
+}
+
+// Waits for a quarnel-cli StartCli started; -1 as its status when a signal ended it.
+Result Wait(const TempDir& dir, pid_t pid)
+{
     int status = 0;
     ::waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(dir.File("stdout")),
+            ReadFile(dir.File("stderr"))};
+}
+
+Result RunCli(const TempDir& dir, std::vector<std::string> args, const std::vector<std::string>& env = {})
+{
+    return Wait(dir, StartCli(dir, std::move(args), env));
 }
 
 TEST(Cli, WritesTheResultsFileBytesToStandardOutput)
@@ -295,6 +315,81 @@ TEST(Cli, OutputToAStandardStreamAppendsToWhatItWasOpenedOn)
         EXPECT_EQ(written.substr(0, 8 + a.size() + 2), "earlier\n" + a + "\r\n");
         EXPECT_NE(written.find("    3(0x0003)|   97(0x0061)    98(0x0062)\r\n"), std::string::npos);
     }
+}
+
+// Two files that differ at every offset: a search whose report takes a while.
+std::pair<std::string, std::string> DifferentEverywhere(const TempDir& dir, std::size_t size)
+{
+    std::string a(size, '\0'), b(size, '\0');
+    std::mt19937 random(3);
+    for (std::size_t i = 0; i < size; ++i) {
+        a[i] = static_cast<char>(random());
+        b[i] = static_cast<char>(a[i] + 1);
+    }
+    return {dir.Write("a", a), dir.Write("b", b)};
+}
+
+std::uint64_t SizeOf(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
+// Ctrl+C while the report goes to standard output: what was found stays
+// there, whole lines without the end marker, and the exit status is 130.
+// A signal while -o writes: the old file as it was, nothing beside it, 128 +
+// the signal.
+TEST(CliSignals, AnInterruptedSearchKeepsWhatItFoundAndLeavesNothingBehind)
+{
+    TempDir dir;
+    const auto [a, b] = DifferentEverywhere(dir, 48 << 20);
+    const pid_t toStdout = StartCli(dir, {"--mode", "diff", "-A", a, "-B", b});
+    while (SizeOf(dir.File("stdout")) < (1 << 20)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ::kill(toStdout, SIGINT);
+    const Result interrupted = Wait(dir, toStdout);
+    EXPECT_EQ(interrupted.status, 130);
+    ASSERT_GT(interrupted.out.size(), std::size_t{1} << 20);
+    EXPECT_LT(interrupted.out.size(), std::size_t{2000} << 20) << "it stopped before the end";
+    EXPECT_EQ(interrupted.out.substr(interrupted.out.size() - 2), "\r\n") << "whole lines";
+    EXPECT_EQ(interrupted.out.find("---------------\x8f\x49\x97\xb9"), std::string::npos) << "no end marker";
+
+    const std::string old = "the old report\r\n";
+    const std::string report = dir.Write("report.txt", old);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const pid_t toFile = StartCli(dir, {"--mode", "diff", "-A", a, "-B", b, "-o", report});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::kill(toFile, signal);
+        const Result result = Wait(dir, toFile);
+        EXPECT_EQ(result.status, 128 + signal);
+        EXPECT_EQ(ReadFile(report), old);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+            names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "report.txt", "stderr", "stdout"}));
+    }
+}
+
+// --progress draws one line on standard error, redrawn in place and cleared
+// at the end; standard output carries the report alone. Off by default when
+// standard error is no terminal.
+TEST(CliSignals, ProgressLineGoesToStandardErrorOnly)
+{
+    TempDir dir;
+    const auto [a, b] = DifferentEverywhere(dir, 24 << 20);
+    const Result quiet = RunCli(dir, {"--mode", "diff", "-A", a, "-B", b, "-o", "/dev/null"});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
+    const Result shown = RunCli(dir, {"--mode", "diff", "-A", a, "-B", b, "--progress", "-o", "/dev/null"});
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.out, "");
+    ASSERT_GE(shown.err.size(), 4u);
+    EXPECT_EQ(shown.err.substr(0, 1), "\r");
+    EXPECT_NE(shown.err.find("MiB / 24.0 MiB"), std::string::npos);
+    EXPECT_NE(shown.err.find(" lines"), std::string::npos);
+    EXPECT_EQ(shown.err.substr(shown.err.size() - 4), "\r\x1b[K") << "cleared at the end";
+    EXPECT_EQ(shown.err.find('\n'), std::string::npos) << "one line, redrawn in place";
 }
 
 TEST(Cli, HelpPrintsUsage)

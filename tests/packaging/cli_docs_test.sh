@@ -10,7 +10,8 @@ cli=$1
 page=$2
 completion=$3
 
-help=$("$cli" --help)
+# The conditions' block of track shows -K as a condition, not an option.
+help=$("$cli" --help | sed '/^  COND/,/^$/d')
 # Options are words of one dash and a letter, or of two dashes.
 options=$(grep -oE '(^|[^A-Za-z0-9-])--?[A-Za-z][A-Za-z0-9-]*' <<<"$help" | sed -E 's/^[^-]//' | LC_ALL=C sort -u)
 modes=$(grep -oE -- '--mode [a-z]+(\|[a-z]+)+' <<<"$help" | head -1 | sed 's/^--mode //' | tr '|' '\n')
