@@ -344,7 +344,14 @@ TEST(CliSignals, AnInterruptedSearchKeepsWhatItFoundAndLeavesNothingBehind)
     TempDir dir;
     const auto [a, b] = DifferentEverywhere(dir, 48 << 20);
     const pid_t toStdout = StartCli(dir, {"--mode", "diff", "-A", a, "-B", b});
-    while (SizeOf(dir.File("stdout")) < (1 << 20)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // Once a MiB of the report is out (a child that ended before is a failure below).
+    for (int waited = 0; SizeOf(dir.File("stdout")) < (1 << 20) && waited < 60000; waited += 2) {
+        siginfo_t ended{};
+        if (::waitid(P_PID, static_cast<id_t>(toStdout), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            ended.si_pid == toStdout)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     ::kill(toStdout, SIGINT);
     const Result interrupted = Wait(dir, toStdout);
     EXPECT_EQ(interrupted.status, 130);

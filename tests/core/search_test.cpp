@@ -522,6 +522,11 @@ std::uint64_t AddressSpaceInUse()
 // says why. The child's exit status tells the test what it saw.
 TEST_F(SearchTest, AReportOutOfMemoryStopsTheSearchCleanly)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer reserves terabytes of address space for its shadow,
+    // so no limit can be set here; the build without it runs this test.
+    GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+#endif
     std::string a(32 << 20, '\0'), b(32 << 20, '\0');
     std::mt19937 random(17);
     for (std::size_t i = 0; i < a.size(); ++i) {
