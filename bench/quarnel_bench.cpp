@@ -292,16 +292,22 @@ int main(int argc, char** argv)
             std::filesystem::remove(file("write.bin"));
             return run;
         };
-        const auto [oursTime, writeTime] = Alternating(denseRuns, ours, [&] { return write(false); });
-        const auto [syncedWrite, plainWrite] = Alternating(
-            denseRuns, [&] { return write(true); }, [&] { return write(false); });
+        // The save syncs its data before the new file takes the old one's
+        // name, so the like-for-like baseline is write() and fsync(); plain
+        // write() is shown too, with what fsync adds.
+        const auto [oursTime, syncedTime] = Alternating(denseRuns, ours, [&] { return write(true); });
+        const auto [plainTime, syncedAgain] = Alternating(
+            denseRuns, [&] { return write(false); }, [&] { return write(true); });
         std::printf("\n3. Every offset differs, -o a file in %s, %.2f GB, median of %d\n", dir.c_str(),
                     static_cast<double>(bytes) / 1e9, denseRuns);
-        std::printf("   quarnel-cli %.2f s, write() of as many bytes %.2f s: %.2f x; goal <= 1.2 x: %s\n",
-                    oursTime, writeTime, oursTime / writeTime,
-                    Verdict(first.exitStatus == 0 && oursTime / writeTime <= 1.2));
-        std::printf("   what fsync adds to writing those bytes: %.2f s with it, %.2f s without (%.2f x)\n",
-                    syncedWrite, plainWrite, syncedWrite / plainWrite);
+        std::printf(
+            "   quarnel-cli %.2f s, write() and fsync() of as many bytes %.2f s: %.2f x; goal <= 1.2 x: %s\n",
+            oursTime, syncedTime, oursTime / syncedTime,
+            Verdict(first.exitStatus == 0 && oursTime / syncedTime <= 1.2));
+        std::printf(
+            "   write() alone %.2f s (quarnel-cli %.2f x that); fsync adds %.2f s to writing those bytes "
+            "(%.2f s with it in the same pairs)\n",
+            plainTime, oursTime / plainTime, syncedAgain - plainTime, syncedAgain);
 
         // 6. SIGTERM part-way through a save over an existing file.
         const std::string old = "the old report\r\n";
