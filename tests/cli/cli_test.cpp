@@ -1,6 +1,8 @@
 // quarnel-cli as a script uses it: its output bytes and its exit statuses.
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -30,8 +33,9 @@ struct Result {
 // Runs quarnel-cli with `args` (and the variables `env`, "NAME=VALUE"), its
 // output and errors sent to files.
 // Starts quarnel-cli with `args` in the background, its output and errors
-// sent to files.
-pid_t StartCli(const TempDir& dir, std::vector<std::string> args, const std::vector<std::string>& env = {})
+// sent to files. `beforeExec` runs in the child just before the program.
+pid_t StartCli(const TempDir& dir, std::vector<std::string> args, const std::vector<std::string>& env = {},
+               const std::function<void()>& beforeExec = {})
 {
     const std::string out = dir.File("stdout"), err = dir.File("stderr");
     const pid_t pid = ::fork();
@@ -43,6 +47,7 @@ pid_t StartCli(const TempDir& dir, std::vector<std::string> args, const std::vec
         if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) _exit(127);
         ::setenv("LC_ALL", "C.UTF-8", 1);
         for (const std::string& variable : env) ::putenv(const_cast<char*>(variable.c_str()));
+        if (beforeExec) beforeExec();
         ::execv(QUARNEL_CLI, argv.data());
         _exit(127);
     }
@@ -397,6 +402,38 @@ TEST(CliSignals, ProgressLineGoesToStandardErrorOnly)
     EXPECT_NE(shown.err.find(" lines"), std::string::npos);
     EXPECT_EQ(shown.err.substr(shown.err.size() - 4), "\r\x1b[K") << "cleared at the end";
     EXPECT_EQ(shown.err.find('\n'), std::string::npos) << "one line, redrawn in place";
+}
+
+// Where no thread can be had (a user at the limit of its processes), the
+// reading ahead, the writing and the progress line fall back to the one
+// thread: the same bytes come out, on standard output and in a file.
+TEST(Cli, WorksOnOneThreadWhereNoSecondCanBeHad)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to become a user whose process limit is 1";
+    TempDir dir;
+    ::chmod(dir.Path().c_str(), 0777);
+    const auto [a, b] = DifferentEverywhere(dir, 3 << 20);  // several blocks and buffers
+    const std::vector<std::string> search = {"--mode", "diff", "-A", a, "-B", b, "--progress"};
+    const Result threaded = RunCli(dir, search);
+    ASSERT_EQ(threaded.status, 0);
+    const auto oneThread = [] {
+        const struct rlimit one = {1, 1};
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0 ||
+            ::setrlimit(RLIMIT_NPROC, &one) != 0)
+            _exit(125);
+        try {
+            std::thread([] {}).join();
+            _exit(124);  // the limit does not hold here
+        } catch (const std::system_error&) {}
+    };
+    const Result toStdout = Wait(dir, StartCli(dir, search, {}, oneThread));
+    if (toStdout.status == 124) GTEST_SKIP() << "a thread could still be made under RLIMIT_NPROC 1";
+    EXPECT_EQ(toStdout.status, 0);
+    EXPECT_EQ(FromStartMarker(toStdout.out), FromStartMarker(threaded.out));
+    std::vector<std::string> toFile = search;
+    toFile.insert(toFile.end(), {"-o", dir.File("report.txt")});
+    EXPECT_EQ(Wait(dir, StartCli(dir, toFile, {}, oneThread)).status, 0);
+    EXPECT_EQ(FromStartMarker(ReadFile(dir.File("report.txt"))), FromStartMarker(threaded.out));
 }
 
 TEST(Cli, HelpPrintsUsage)
