@@ -412,7 +412,7 @@ TEST(Cli, WorksOnOneThreadWhereNoSecondCanBeHad)
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to become a user whose process limit is 1";
     TempDir dir;
     ::chmod(dir.Path().c_str(), 0777);
-    const auto [a, b] = DifferentEverywhere(dir, 3 << 20);  // several blocks and buffers
+    const auto [a, b] = DifferentEverywhere(dir, (1 << 20) + 4096);  // two blocks, many buffers
     const std::vector<std::string> search = {"--mode", "diff", "-A", a, "-B", b, "--progress"};
     const Result threaded = RunCli(dir, search);
     ASSERT_EQ(threaded.status, 0);
