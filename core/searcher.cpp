@@ -311,7 +311,7 @@ SearchResult Searcher::Scan(const BlockReader::Plan& plan, const MarkBlock& mark
                 m_with.report->AppendMatches({block.base, block.size, masks.data(), a, b, block.data}))
             return Stop(error);
         for (std::size_t group = 0; group * 64 < block.size; ++group) {
-            progress.lines += static_cast<std::uint64_t>(std::popcount(masks[group]));
+            if (masks[group] != 0) progress.lines += static_cast<std::uint64_t>(std::popcount(masks[group]));
         }
         if (block.failed) return readFailed(*block.failed, block.error);
         progress.done = block.base + block.size;

@@ -61,14 +61,16 @@ public:
     }
 
 private:
-    // Waits by spinning for as long as a block takes to read, before the
-    // caller falls back to sleeping: waking a sleeping thread can take far
-    // longer than that on a virtual machine, and would then be paid once per
-    // block.
+    // Spins a little before the caller falls back to sleeping: a thread
+    // that sleeps is slow to wake on a virtual machine, and the other side
+    // is often about to be done. Only a little: on a machine busy with other
+    // work both threads may share one core, and a long spin would keep the
+    // thread it waits for from running (500 us per block tripled the time of
+    // a search there).
     template <class Condition>
     static void SpinWhile(Condition condition)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(500);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
         for (unsigned i = 1; condition(); ++i) {
 #if defined(__x86_64__) || defined(__i386__)
             __builtin_ia32_pause();
