@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -435,6 +436,9 @@ void TForm4::RunTrack()
     quarnel::SearchCollaborators with = quarnel::DefaultSearcher().Collaborators();
     with.report = &m_report;
     with.messages = &Application->Messages();
+    // Runs to its end, here on the window's thread, as the main window's
+    // search does.
+    with.progress = nullptr;
     quarnel::Searcher searcher(with);
     const quarnel::SearchResult result = searcher.Run(request);
     m_candidates->SetReport(&m_report, request.spec.type, m_searchedNames);
@@ -535,7 +539,7 @@ void TForm4::KE1Click()
 
 int TForm4::SaveTrackReport()
 {
-    if (!m_searched) return 1;
+    if (m_report.LineCount() == 0) return 1;
     SaveDialog1->SetFilterIndex(0);
     if (!SaveDialog1->Execute()) return 1;
     if (!quarnel::SaveReportFile(m_report, PathBytes(SaveDialog1->FileName())).ok) {
@@ -547,7 +551,7 @@ int TForm4::SaveTrackReport()
 
 int TForm4::SaveTrackCsv()
 {
-    if (!m_searched) return 1;
+    if (!m_searched || m_report.LineCount() == 0) return 1;
     SaveDialog2->SetFilterIndex(0);
     if (!SaveDialog2->Execute()) return 1;
     if (!WriteCsvFile(SaveDialog2->FileName())) {
@@ -580,7 +584,7 @@ bool TForm4::WriteCsvFile(const QString& path) const
             if (file->write(bytes.data(), size) == size) return {};
             return std::make_error_code(std::errc::io_error);
         });
-    if (auto* saveFile = dynamic_cast<QSaveFile*>(file.get())) {
+    if (auto* saveFile = qobject_cast<QSaveFile*>(file.get())) {
         if (error) {
             saveFile->cancelWriting();
             return false;

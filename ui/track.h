@@ -99,14 +99,14 @@ public:
 
     // The report of the last search, which the table shows and the saves write.
     [[nodiscard]] const quarnel::Report& TrackReport() const { return m_report; }
-    [[nodiscard]] const CandidateModel* Candidates() const { return m_candidates; }
 
     // Asks for a file name (SaveDialog1 or SaveDialog2, each offering the name
     // chosen last) and writes the report as a results file (CP932, CR LF), or
     // its candidates as CSV. Returns 0 when the file is written; 1 when the
-    // user cancelled or it could not be written completely, after
-    // "ﾌｧｲﾙが保存できません。" in the latter case. A file that was there
-    // stays as it was unless the save succeeds.
+    // user cancelled, when there is no report (no search, or one whose
+    // snapshot could not be opened), or when it could not be written
+    // completely, after "ﾌｧｲﾙが保存できません。" in that case. A file that
+    // was there stays as it was unless the save succeeds.
     [[nodiscard]] int SaveTrackReport();
     [[nodiscard]] int SaveTrackCsv();
 
