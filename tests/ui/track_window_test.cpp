@@ -12,7 +12,6 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
-#include <QHeaderView>
 #include <QLabel>
 #include <QListView>
 #include <QMimeData>
@@ -24,6 +23,7 @@
 #include <QTextEdit>
 #include <QUrl>
 #include <QWindow>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -31,7 +31,6 @@
 
 #include "tests/ui/program_windows.h"
 #include "ui/candidate_dialog.h"
-#include "ui/candidate_model.h"
 
 using quarnel::testing::Activate;
 using quarnel::testing::Click;
@@ -489,9 +488,10 @@ TEST_F(TrackWindowTest, RefusesAConditionThatDoesNotReadForItsSnapshotAndKeepsWh
         ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.shown.empty(); }));
         // The window is active again once the box is gone, and the cell's
         // editor has the focus.
-        QTest::qWaitFor([] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; });
+        ASSERT_TRUE(QTest::qWaitFor([] {
+            return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr;
+        })) << "the cell did not open again";
         auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        ASSERT_NE(editor, nullptr) << "the cell did not open again";
         EXPECT_EQ(editor->text(), r.typed) << "what was typed is kept to be put right";
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].text, r.message);
