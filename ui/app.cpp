@@ -29,6 +29,7 @@ static void InitResources()
 TForm1* Form1 = nullptr;
 TForm2* Form2 = nullptr;
 TForm3* Form3 = nullptr;
+TForm4* Form4 = nullptr;
 TApplication* Application = nullptr;
 
 namespace {

@@ -19,6 +19,7 @@
 #include "ui/open_dialog.h"
 #include "ui/res.h"
 #include "ui/tab_strip.h"
+#include "ui/track.h"
 #include "ui/value_controls.h"
 #include "ui/ver.h"
 #include "ui_main.h"
@@ -89,6 +90,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), m_ui(std::make_unique<Ui:
     Button5 = m_ui->Button5;
     N2 = m_ui->N2;
     K3 = m_ui->K3;
+    K4 = m_ui->K4;
     setFont(FormFont());
     // Labels size themselves to their text in this font.
     for (QLabel* label : {Label1, Label2, Label3, Label4, Label5, Label6}) label->adjustSize();
@@ -122,6 +124,7 @@ void TForm1::BindEvents()
     connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(K3, &QAction::triggered, this, &TForm1::K3Click);
+    connect(K4, &QAction::triggered, this, &TForm1::K4Click);
     connect(K1, &QAction::triggered, this, &TForm1::K1Click);
     connect(K2, &QAction::triggered, this, &TForm1::K2Click);
     // 終了 closes the main window, which ends the program.
@@ -216,6 +219,11 @@ void TForm1::Button3Click()
 void TForm1::K3Click()
 {
     ShowResultsWindow();
+}
+
+void TForm1::K4Click()
+{
+    ShowTrackWindow();
 }
 
 // Fills the about box anew and shows it modally.

@@ -66,6 +66,7 @@ public:
     QPushButton* Button5 = nullptr;
     QMenu* N2 = nullptr;
     QAction* K3 = nullptr;
+    QAction* K4 = nullptr;
 
     // Event handlers, bound to their controls by BindEvents.
     void KA1Click();
@@ -81,6 +82,7 @@ public:
     void Button5Click();
     void Button3Click();
     void K3Click();
+    void K4Click();
     void K1Click();
     void K2Click();
 

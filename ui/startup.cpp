@@ -11,6 +11,7 @@
 #include "ui/main.h"
 #include "ui/res.h"
 #include "ui/start_arguments.h"
+#include "ui/track.h"
 #include "ui/ver.h"
 
 namespace {
@@ -57,6 +58,7 @@ int StartUpWithFiles(const QStringList& files)
         PutInPathFields(files);
         Application->CreateForm(Form2);
         Application->CreateForm(Form3);
+        Application->CreateForm(Form4);
     });
 }
 

@@ -13,7 +13,7 @@
 // Returns 0, the exit code, in every case; the windows are gone on return.
 [[nodiscard]] int RunApplication(const std::function<void()>& createForms);
 
-// RunApplication with the program's windows: Form1, Form2, Form3 in that order.
+// RunApplication with the program's windows: Form1, Form2, Form3, Form4 in that order.
 [[nodiscard]] int StartUp();
 
 // StartUp with `files` (file A, then file B, at most two) put into the main

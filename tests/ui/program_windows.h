@@ -1,5 +1,6 @@
-// The program's three windows made as start-up makes them, for the tests of
-// the main window and the about box, and the few ways those tests type.
+// The program's four windows made as start-up makes them, for the tests of
+// the main window, the about box and the tracking window, and the few ways
+// those tests type.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,13 +25,15 @@
 #include "ui/main.h"
 #include "ui/res.h"
 #include "ui/tab_strip.h"
+#include "ui/track.h"
 #include "ui/ver.h"
 
 namespace quarnel::testing {
 
-// Form1, Form2 and Form3 in their order, with the title, caption and icon set
-// as start-up sets them, the core's messages going to the application message
-// box, and reports stamped Sun Mar 07 09:05:03 1999. Nothing is shown yet.
+// Form1, Form2, Form3 and Form4 in their order, with the title, caption and
+// icon set as start-up sets them, the core's messages going to the
+// application message box, and reports stamped Sun Mar 07 09:05:03 1999.
+// Nothing is shown yet.
 // Everything is gone again when the object is.
 class ProgramWindows {
 public:
@@ -41,6 +44,7 @@ public:
         m_application.CreateForm(Form1);
         m_application.CreateForm(Form2);
         m_application.CreateForm(Form3);
+        m_application.CreateForm(Form4);
         m_application.SetTitle(QStringLiteral("Quarnel"));
         Form1->setWindowTitle(m_application.Title());
         Form1->setWindowIcon(m_application.Icon());

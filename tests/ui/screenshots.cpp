@@ -11,12 +11,16 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
 #include <QTimer>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "core/search.h"
 #include "tests/support/test_support.h"
@@ -27,6 +31,7 @@
 #include "ui/save_dialog.h"
 #include "ui/startup.h"
 #include "ui/tab_strip.h"
+#include "ui/track.h"
 #include "ui/ver.h"
 
 namespace {
@@ -87,6 +92,62 @@ std::filesystem::path MakeSampleFiles()
     return folder;
 }
 
+// Three saves of a game, 8 KiB each, with the money at 0x0a34 going from
+// 1200 to 1150 to 1480; other four-byte 1200s around it change otherwise.
+// In the same fixed folder as the two files above.
+std::vector<QString> MakeSampleSnapshots(const std::filesystem::path& folder)
+{
+    std::string save(8192, '\0');
+    for (std::size_t i = 0; i < save.size(); ++i) save[i] = static_cast<char>((i * 37 + i / 256) % 61);
+    const auto put = [](std::string& bytes, std::size_t at, std::uint32_t value) {
+        for (int k = 0; k < 4; ++k) bytes[at + k] = static_cast<char>(value >> (8 * k));
+    };
+    struct Place {
+        std::size_t at;
+        std::uint32_t values[3];
+    };
+    const Place places[] = {{0x0a34, {1200, 1150, 1480}},
+                            {0x0a38, {1200, 1200, 1200}},
+                            {0x1200, {1200, 900, 1050}},
+                            {0x1c44, {1200, 1100, 1100}},
+                            {0x0310, {1200, 1180, 2000}}};
+    std::vector<QString> paths;
+    for (int s = 0; s < 3; ++s) {
+        std::string bytes = save;
+        for (const Place& place : places) put(bytes, place.at, place.values[s]);
+        const std::filesystem::path path = folder / ("save" + std::to_string(s + 1) + ".dat");
+        std::ofstream(path, std::ios::binary) << bytes;
+        paths.push_back(QString::fromStdString(path.string()));
+    }
+    return paths;
+}
+
+// The tracking window after narrowing the money down, and the look at one
+// of its candidates.
+void ShootTrackWindow(const std::filesystem::path& folder)
+{
+    const std::vector<QString> paths = MakeSampleSnapshots(folder);
+    Form4->AddSnapshots(QStringList(paths.begin(), paths.end()));
+    const char* conditions[] = {"=1200", "<", ">"};
+    for (int row = 0; row < 3; ++row)
+        Form4->StringGrid1->item(row, TForm4::kConditionColumn)
+            ->setText(QString::fromLatin1(conditions[row]));
+    ShowTrackWindow();
+    Form4->RunTrack();
+    Form4->DrawGrid1->selectRow(0);
+    Shoot(Form4, "track_window.png");
+
+    QTimer::singleShot(300, [] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (dialog) {
+            Shoot(dialog, "candidate_dialog.png");
+            static_cast<QDialog*>(dialog)->accept();
+        }
+    });
+    Form4->DrawGrid1DblClick(Form4->DrawGrid1->model()->index(0, 0));
+    Form4->hide();
+}
+
 void ShootEverything()
 {
     const quarnel::testing::FixedClock clock;
@@ -139,6 +200,8 @@ void ShootEverything()
         }
     });
     std::ignore = Form3->SaveDialog1->exec();
+
+    ShootTrackWindow(folder);
 
     std::filesystem::remove_all(folder);
     Application->Terminate();

@@ -24,6 +24,7 @@
 #include "ui/res.h"
 #include "ui/save_dialog.h"
 #include "ui/startup.h"
+#include "ui/track.h"
 #include "ui/ver.h"
 
 using quarnel::testing::Activate;
@@ -133,6 +134,7 @@ TEST(Shell, StartsWithTheMainWindowAloneShownAndCaptionedWithTheTitle)
     QWidget* first = nullptr;
     QWidget* second = nullptr;
     QWidget* third = nullptr;
+    QWidget* fourth = nullptr;
     std::vector<QWidget*> forms;
     QString caption;
     QString platformCaption;
@@ -143,18 +145,19 @@ TEST(Shell, StartsWithTheMainWindowAloneShownAndCaptionedWithTheTitle)
         first = Form1;
         second = Form2;
         third = Form3;
+        fourth = Form4;
         forms = Application->Forms();
         caption = Form1->windowTitle();
         platformCaption = Form1->windowHandle() ? Form1->windowHandle()->title() : QString();
         mainVisible = Form1->isVisible();
-        othersHidden = !Form2->isVisible() && !Form3->isVisible();
+        othersHidden = !Form2->isVisible() && !Form3->isVisible() && !Form4->isVisible();
         title = Application->Title();
         Form1->windowHandle()->close();
     });
 
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_FALSE(run.watchdogFired);
-    EXPECT_EQ(forms, (std::vector<QWidget*>{first, second, third}));
+    EXPECT_EQ(forms, (std::vector<QWidget*>{first, second, third, fourth}));
     EXPECT_NE(first, nullptr);
     EXPECT_EQ(title, QStringLiteral("Quarnel"));
     EXPECT_EQ(caption, QStringLiteral("Quarnel"));
@@ -165,6 +168,7 @@ TEST(Shell, StartsWithTheMainWindowAloneShownAndCaptionedWithTheTitle)
     EXPECT_TRUE(othersHidden);
     EXPECT_EQ(Form1, nullptr);
     EXPECT_EQ(Form3, nullptr);
+    EXPECT_EQ(Form4, nullptr);
 }
 
 TEST(Shell, ClosingTheOtherWindowsOnlyHidesThemAndTheMainWindowEndsTheProgram)

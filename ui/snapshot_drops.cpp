@@ -1,0 +1,72 @@
+// Drops of files on the tracking window: which drags are taken and the drop
+// action the source is told.
+#include "ui/snapshot_drops.h"
+
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+
+namespace {
+
+// The local paths the drag holds, in its order; empty when any of its items
+// is not a local file or is a folder, since the window can take none of it.
+QStringList DraggedFiles(const QMimeData& data)
+{
+    QStringList files;
+    for (const QUrl& url : data.urls()) {
+        const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+        if (path.isEmpty() || QFileInfo(path).isDir()) return {};
+        files << path;
+    }
+    return files;
+}
+
+// A file is copied from, never moved: a source that offers only a move (it
+// would delete the file once the drop is done) is refused.
+Qt::DropAction ReadingAction(Qt::DropActions offered)
+{
+    if (offered & Qt::CopyAction) return Qt::CopyAction;
+    if (offered & Qt::LinkAction) return Qt::LinkAction;
+    return Qt::IgnoreAction;
+}
+
+}  // namespace
+
+SnapshotDrops::SnapshotDrops(QWidget* window, std::function<void(const QStringList&)> add)
+    : QObject(window), m_add(std::move(add))
+{
+    // Qt hands a drag to the control under it when that control takes drops,
+    // else to the nearest parent that does.
+    window->setAcceptDrops(true);
+    window->installEventFilter(this);
+    for (QWidget* control : window->findChildren<QWidget*>()) {
+        // The dialogs are children too, but windows of their own.
+        if (control->window() == window && control->acceptDrops()) control->installEventFilter(this);
+    }
+}
+
+bool SnapshotDrops::eventFilter(QObject*, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) return false;
+    // QDragEnterEvent and QDragMoveEvent are drop events too.
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QMimeData* data = drop->mimeData();
+    // Plain text goes on to the line edit under it, which inserts it.
+    if (!data || !data->hasUrls()) return false;
+
+    const QStringList files = DraggedFiles(*data);
+    const Qt::DropAction action = ReadingAction(drop->possibleActions());
+    if (files.isEmpty() || action == Qt::IgnoreAction) {
+        // Taken here all the same, so that a line edit never inserts the
+        // text a file manager puts beside its list of files.
+        drop->ignore();
+        return true;
+    }
+    drop->setDropAction(action);
+    drop->accept();
+    if (type == QEvent::Drop) m_add(files);
+    return true;
+}
