@@ -53,6 +53,10 @@ ChildRun RunChild(const std::vector<std::string>& argv, const ChildOptions& opti
         if (out < 0) out = ::open(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0) ::_exit(126);
         ::dup2(out, STDOUT_FILENO);
+        // The benchmark's own lines stay readable: a child's messages and
+        // progress line go nowhere.
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) ::dup2(null, STDERR_FILENO);
         if (options.addressSpaceLimit) {
             const rlimit limit{*options.addressSpaceLimit, *options.addressSpaceLimit};
             ::setrlimit(RLIMIT_AS, &limit);
