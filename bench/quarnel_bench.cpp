@@ -166,6 +166,9 @@ int main(int argc, char** argv)
     std::printf("\nMaking %llu MiB files...\n", static_cast<unsigned long long>(options.sizeMiB));
     quarnel::bench::WriteRandomFile(file("a"), size, 1);
     quarnel::bench::WriteChangedCopy(file("a"), file("b"), 1000);
+    // Files just made are still being written back to the disk: measured
+    // now, every figure would pay for that.
+    ::sync();
     {
         const auto [ours, read] = Alternating(
             runs,
@@ -196,6 +199,7 @@ int main(int argc, char** argv)
     {
         quarnel::bench::WriteChangedCopy(file("b"), file("c"), 0);
         quarnel::bench::WriteChangedCopy(file("b"), file("d"), 0);
+        ::sync();
         // The changes of b are +1 at every (size / 1000)th byte: a u8 or u32
         // that starts there is found again, one more, in b.
         const std::uint64_t step = size / 1000;
@@ -262,6 +266,7 @@ int main(int argc, char** argv)
     // 5, 3 and 6. Every offset differs: to a pipe, to a file on disk, and interrupted.
     quarnel::bench::WriteRandomFile(file("d1"), dense, 3);
     quarnel::bench::WriteRandomFile(file("d2"), dense, 4);
+    ::sync();
     const std::vector<std::string> denseSearch = {"--mode", "diff", "-A", file("d1"), "-B", file("d2")};
     {
         ChildOptions piped;
@@ -322,7 +327,11 @@ int main(int argc, char** argv)
         interrupted.signalAfter = std::max(0.5, oursTime / 3);
         const ChildRun run = companion(toFile, interrupted);
         std::size_t entries = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++entries;
+        std::string names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            ++entries;
+            names += " " + entry.path().filename().string();
+        }
         const bool untouched = FileSize(file("report.txt")) == old.size();
         std::printf("\n6. SIGTERM %.1f s into that save over an existing file\n", interrupted.signalAfter);
         std::printf(
