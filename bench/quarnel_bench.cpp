@@ -335,9 +335,9 @@ int main(int argc, char** argv)
         const bool untouched = FileSize(file("report.txt")) == old.size();
         std::printf("\n6. SIGTERM %.1f s into that save over an existing file\n", interrupted.signalAfter);
         std::printf(
-            "   exit status %d, old file %s, %zu files in the folder (d1, d2, report.txt: 3); goal: 143, "
+            "   exit status %d, old file %s, %zu files in the folder (%s; d1, d2, report.txt: 3); goal: 143, "
             "untouched, nothing left: %s\n",
-            run.exitStatus, untouched ? "untouched" : "CHANGED", entries,
+            run.exitStatus, untouched ? "untouched" : "CHANGED", entries, names.c_str(),
             Verdict(run.exitStatus == 128 + SIGTERM && untouched && entries == 3));
     }
 
