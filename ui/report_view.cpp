@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
@@ -55,7 +56,17 @@ void ReportView::SetReport(quarnel::Report* report)
     if (m_report) m_report->SetChangeListener({});
     m_report = report;
     m_lineCount = 0;
-    if (m_report) m_report->SetChangeListener([this] { Refresh(); });
+    if (m_report) {
+        m_report->SetChangeListener([this] {
+            // A search on a worker thread changes the report there: the view
+            // takes the change in on its own thread.
+            if (QThread::currentThread() == thread()) {
+                Refresh();
+            } else {
+                QMetaObject::invokeMethod(this, &ReportView::Refresh, Qt::QueuedConnection);
+            }
+        });
+    }
     Refresh();
 }
 

@@ -34,7 +34,8 @@ public:
 
     // Shows `report`, which is not owned and must outlive the view or be
     // replaced first; null shows nothing. The view becomes the report's
-    // change listener.
+    // change listener: a change made on another thread is taken in later,
+    // on the view's own.
     void SetReport(quarnel::Report* report);
     [[nodiscard]] quarnel::Report* GetReport() const;
 
