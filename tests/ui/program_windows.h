@@ -30,8 +30,9 @@ namespace quarnel::testing {
 
 // Form1, Form2 and Form3 in their order, with the title, caption and icon set
 // as start-up sets them, the core's messages going to the application message
-// box, and reports stamped Sun Mar 07 09:05:03 1999. Nothing is shown yet.
-// Everything is gone again when the object is.
+// box, searches reporting to the application's tracker, and reports stamped
+// Sun Mar 07 09:05:03 1999. Nothing is shown yet. Everything is gone again
+// when the object is.
 class ProgramWindows {
 public:
     ProgramWindows()
@@ -44,7 +45,8 @@ public:
         m_application.SetTitle(QStringLiteral("Quarnel"));
         Form1->setWindowTitle(m_application.Title());
         Form1->setWindowIcon(m_application.Icon());
-        m_searcher.emplace(SearchCollaborators{.messages = &m_application.Messages(), .clock = &m_clock});
+        m_searcher.emplace(SearchCollaborators{
+            .messages = &m_application.Messages(), .clock = &m_clock, .progress = &m_application.Progress()});
     }
 
     ~ProgramWindows()
