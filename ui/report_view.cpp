@@ -24,6 +24,8 @@ namespace {
 
 // Space between the frame and the text, as an edit control leaves it.
 constexpr int kMargin = 2;
+// How soon after a paint the view takes in match lines that came in since.
+constexpr int kCatchUpMs = 100;
 // A scroll bar counts in int; a report may hold more lines than that.
 constexpr std::uint64_t kScrollBarMax = std::numeric_limits<int>::max();
 
@@ -44,6 +46,9 @@ ReportView::ReportView(QWidget* parent) : QAbstractScrollArea(parent)
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
+    m_catchUp.setSingleShot(true);
+    m_catchUp.setInterval(kCatchUpMs);
+    connect(&m_catchUp, &QTimer::timeout, this, &ReportView::Refresh);
 }
 
 ReportView::~ReportView()
@@ -443,9 +448,11 @@ void ReportView::showEvent(QShowEvent* event)
 
 void ReportView::paintEvent(QPaintEvent*)
 {
-    if (m_report && m_report->LineCount() != m_lineCount) {
-        // Match lines came in without a word: take them in after this paint.
-        QTimer::singleShot(0, this, &ReportView::Refresh);
+    if (m_report && m_report->LineCount() != m_lineCount && !m_catchUp.isActive()) {
+        // Match lines came in without a word: take them in a little after
+        // this paint. Not at once: while a search appends them, each take
+        // would paint again at once, and the paints would take a core.
+        m_catchUp.start();
     }
     QPainter painter(viewport());
     const QFontMetrics metrics = fontMetrics();

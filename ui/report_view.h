@@ -5,6 +5,7 @@
 
 #include <QAbstractScrollArea>
 #include <QString>
+#include <QTimer>
 #include <compare>
 #include <cstdint>
 #include <optional>
@@ -103,4 +104,7 @@ private:
     TextPosition m_cursor;
     bool m_settingScrollBar = false;
     bool m_dragging = false;
+    // Takes in match lines that came in without a word, a few times a second
+    // at most while a search on another thread appends them.
+    QTimer m_catchUp;
 };

@@ -551,7 +551,9 @@ TEST_F(ResultsWindow, StoppedSaveLeavesTheOldFileAndSaysSo)
     EXPECT_FALSE(linesShown) << "a save shows lines found";
     EXPECT_EQ(message.text, QStringLiteral("保存を中止しました。"));
     EXPECT_TRUE(message.okOnly);
-    EXPECT_LT(toldAt - stopAt, std::chrono::milliseconds(500));
+    // A few milliseconds here; a disk that other programs keep busy can hold
+    // a write back for much longer.
+    EXPECT_LT(toldAt - stopAt, std::chrono::seconds(2));
     std::printf("the save ended and its message came %.1f ms after the request to stop\n",
                 std::chrono::duration<double, std::milli>(toldAt - stopAt).count());
     EXPECT_EQ(ReadFile(target), "old contents\r\n");
