@@ -42,7 +42,7 @@ public:
 
     // Takes in lines appended or removed since the view last looked. Called by
     // the report's change listener; match lines, which do not call it, are
-    // taken in on the next refresh or paint.
+    // taken in on the next refresh, or a tenth of a second after a paint.
     void Refresh();
 
     void SelectAll();

@@ -106,11 +106,19 @@ struct DialogSeen {
     bool barBounded = false;
     bool appModal = false;
     bool linesShown = false;
+    std::uint64_t resultsLines = 0;  // what the results window showed meanwhile
     // Once asked to stop, before the search has ended.
     QString actionAfterStop;
     bool buttonEnabledAfterStop = true;
     bool stillUpAfterStop = false;
 };
+
+// What Memo1 shows, in lines.
+std::uint64_t Memo1Lines()
+{
+    Form3->Memo1->SelectAll();
+    return Form3->Memo1->Cursor().line + 1;
+}
 
 void Look(ProgressDialog& dialog, DialogSeen& seen)
 {
@@ -126,6 +134,7 @@ void Look(ProgressDialog& dialog, DialogSeen& seen)
     seen.barBounded = dialog.ProgressBar1->maximum() == 100;
     seen.appModal = dialog.windowModality() == Qt::ApplicationModal && dialog.isModal();
     seen.linesShown = !dialog.Label9->isHidden();
+    seen.resultsLines = Memo1Lines();
 }
 
 // The program's windows, and the file to search.
@@ -142,13 +151,6 @@ protected:
     TempDir m_dir;
     std::string m_path;
 };
-
-// What Memo1 shows, in lines.
-std::uint64_t Memo1Lines()
-{
-    Form3->Memo1->SelectAll();
-    return Form3->Memo1->Cursor().line + 1;
-}
 
 TEST_F(ProgressTest, SlowSearchShowsTheDialogAndEachWayToStopItEndsItAtOnce)
 {
@@ -197,6 +199,8 @@ TEST_F(ProgressTest, SlowSearchShowsTheDialogAndEachWayToStopItEndsItAtOnce)
         EXPECT_TRUE(seen.timeLeft.startsWith(QStringLiteral("約 "))) << seen.timeLeft.toStdString();
         EXPECT_TRUE(seen.linesShown);
         EXPECT_TRUE(seen.lines.endsWith(QStringLiteral(" 行"))) << seen.lines.toStdString();
+        EXPECT_GT(seen.resultsLines, static_cast<std::uint64_t>(kHeadingLines))
+            << "the results window did not take in the lines found so far";
         EXPECT_EQ(seen.actionAfterStop, QStringLiteral("中止しています..."));
         EXPECT_FALSE(seen.buttonEnabledAfterStop);
         EXPECT_TRUE(seen.stillUpAfterStop);
