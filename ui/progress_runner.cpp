@@ -11,6 +11,21 @@
 
 #include "core/progress_tracker.h"
 
+namespace {
+
+// Stops the work and waits for its end, serving the calls it queues (a
+// message box), for when no event loop can run: the application is ending,
+// or showing the dialog failed.
+void StopAndWait(quarnel::ProgressTracker& tracker, const bool& ended)
+{
+    tracker.Cancel();
+    while (!ended) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    }
+}
+
+}  // namespace
+
 bool RunWithProgress(QWidget* parent, const ProgressTask& task, quarnel::ProgressTracker& tracker,
                      const std::function<void(quarnel::ProgressTracker&)>& work)
 {
@@ -47,39 +62,40 @@ bool RunWithProgress(QWidget* parent, const ProgressTask& task, quarnel::Progres
         ended = true;
     }
 
-    // At first user input waits, as it would for work done in the handler;
-    // work that ends now shows nothing more.
-    bool delayPassed = false;
-    QTimer::singleShot(kProgressDialogDelayMs, &receiver, [&] {
-        delayPassed = true;
-        loop.quit();
-    });
-    if (!ended) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    try {
+        // At first user input waits, as it would for work done in the
+        // handler; work that ends now shows nothing more.
+        bool delayPassed = false;
+        QTimer::singleShot(kProgressDialogDelayMs, &receiver, [&] {
+            delayPassed = true;
+            loop.quit();
+        });
+        if (!ended) loop.exec(QEventLoop::ExcludeUserInputEvents);
 
-    if (!ended && delayPassed) {
-        ProgressDialog dialog(parent);
-        dialog.SetTask(task);
-        QObject::connect(&dialog, &ProgressDialog::StopRequested, &receiver,
-                         [&tracker] { tracker.Cancel(); });
-        QTimer refresh;
-        QObject::connect(&refresh, &QTimer::timeout, &dialog, [&] { dialog.ShowFigures(tracker.Read()); });
-        dialog.ShowFigures(tracker.Read());
-        dialog.show();
-        refresh.start(kProgressRefreshMs);
-        // The dialog, modal, keeps input from the other windows from here.
-        if (!ended) loop.exec();
-        refresh.stop();
-        dialog.Finish();
-    }
-
-    if (!ended) {
-        // The loop ended without the work: the application is ending and
-        // runs no more loops. Stop the work and wait, serving its queued calls.
-        tracker.Cancel();
-        while (!ended) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                            QEventLoop::WaitForMoreEvents);
+        if (!ended && delayPassed) {
+            ProgressDialog dialog(parent);
+            dialog.SetTask(task);
+            QObject::connect(&dialog, &ProgressDialog::StopRequested, &receiver,
+                             [&tracker] { tracker.Cancel(); });
+            QTimer refresh;
+            QObject::connect(&refresh, &QTimer::timeout, &dialog,
+                             [&] { dialog.ShowFigures(tracker.Read()); });
+            dialog.ShowFigures(tracker.Read());
+            dialog.show();
+            refresh.start(kProgressRefreshMs);
+            // The dialog, modal, keeps input from the other windows from here.
+            if (!ended) loop.exec();
+            refresh.stop();
+            dialog.Finish();
         }
+        // A loop that ended without the work: the application is ending and
+        // runs no more loops.
+        if (!ended) StopAndWait(tracker, ended);
+    } catch (...) {
+        // The work must not outlive this frame, whatever went wrong here.
+        StopAndWait(tracker, ended);
+        if (worker.joinable()) worker.join();
+        throw;
     }
     if (worker.joinable()) worker.join();
     if (failure) std::rethrow_exception(failure);

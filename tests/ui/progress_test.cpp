@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -232,6 +233,36 @@ TEST_F(ProgressTest, SlowSearchShowsTheDialogAndEachWayToStopItEndsItAtOnce)
         ReplaceText(Form1->Edit3, QStringLiteral("66"));
         EXPECT_EQ(Form1->Edit4->text(), QStringLiteral("42"));
     }
+}
+
+// A file that ends early while the search reads it on its worker thread:
+// the message comes up over the progress dialog, the search waits for it
+// to be answered and ends there, without its end marker and with no word of
+// a stop.
+TEST_F(ProgressTest, ReadFailureOnTheWorkerIsToldOverTheDialog)
+{
+    const SlowSearches slow;
+    PrepareValueSearch(m_path);
+    MessageBoxCatcher messages;
+    bool dialogUnderTheMessage = false;
+    messages.whileShown = [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (qobject_cast<ProgressDialog*>(window) && window->isVisible()) dialogUnderTheMessage = true;
+        }
+    };
+    WhenModalOfClassShows("ProgressDialog",
+                          [&](QWidget*) { std::filesystem::resize_file(m_path, std::uintmax_t{24} << 20); });
+    Click(Form1->Button3);
+
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, QStringLiteral("ﾌｧｲﾙＡが読み込めません。"));
+    EXPECT_TRUE(dialogUnderTheMessage);
+    EXPECT_EQ(slow.StoppedAt(), SteadyClock::time_point{}) << "the search was stopped, not failed";
+    const quarnel::Report& report = quarnel::SearchReport();
+    ASSERT_GT(report.LineCount(), static_cast<std::uint64_t>(kHeadingLines));
+    EXPECT_TRUE(report.Record(report.LineCount() - 1).has_value()) << report.Line(report.LineCount() - 1);
+    EXPECT_EQ(Memo1Lines(), report.LineCount());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 // A search that ends within the delay looks as it always did: no dialog
