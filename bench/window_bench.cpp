@@ -185,9 +185,9 @@ int main(int argc, char** argv)
         std::printf("      cpu:  core %7.3f s   window %7.3f s   %6.3f x\n", dc, wc, wc / dc);
     }
 
-    std::printf("\nStopping the first search from the progress dialog, 0.5 s after it shows:\n");
+    std::printf("\nStopping the first search from the progress dialog, 0.1 s after it shows:\n");
     for (int run = 0; run < options.runs; ++run) {
-        const double ms = StopFromTheDialog(cases[0], 0.5);
+        const double ms = StopFromTheDialog(cases[0], 0.1);
         if (ms < 0) {
             std::printf("   not stopped: the search ended before the dialog's button was clicked\n");
         } else {
