@@ -1,7 +1,6 @@
-// The progress dialog of long work (a search, a save): what is done of the
-// whole as a bar and a percentage, the lines found, the speed and the time
-// left, and a button to stop. Its controls come from progress_dialog.ui;
-// the progress runner (progress_runner.h) shows it and keeps it up to date.
+// The progress dialog of long work (a search, a save): the part done as a bar
+// and a percentage, the lines found, the speed, the time left and a button to
+// stop. Its controls come from progress_dialog.ui; progress_runner.h runs it.
 #pragma once
 
 #include <QDialog>

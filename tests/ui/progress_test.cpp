@@ -1,6 +1,6 @@
 // Long searches from the main window: the progress dialog that shows past a
 // moment, the three ways to stop a search from it, what a stopped search
-// leaves, and closing the main window while a search runs.
+// leaves, a failure told over the dialog, and closing the main window mid-search.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
