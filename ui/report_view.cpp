@@ -24,8 +24,10 @@ namespace {
 
 // Space between the frame and the text, as an edit control leaves it.
 constexpr int kMargin = 2;
-// How soon after a paint the view takes in match lines that came in since.
+// How often the view looks for match lines that came in without a word, and
+// after how many looks that find none it stops looking.
 constexpr int kCatchUpMs = 100;
+constexpr int kCatchUpIdleLooks = 20;
 // A scroll bar counts in int; a report may hold more lines than that.
 constexpr std::uint64_t kScrollBarMax = std::numeric_limits<int>::max();
 
@@ -46,9 +48,8 @@ ReportView::ReportView(QWidget* parent) : QAbstractScrollArea(parent)
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
-    m_catchUp.setSingleShot(true);
     m_catchUp.setInterval(kCatchUpMs);
-    connect(&m_catchUp, &QTimer::timeout, this, &ReportView::Refresh);
+    connect(&m_catchUp, &QTimer::timeout, this, &ReportView::CatchUp);
 }
 
 ReportView::~ReportView()
@@ -68,7 +69,15 @@ void ReportView::SetReport(quarnel::Report* report)
             if (QThread::currentThread() == thread()) {
                 Refresh();
             } else {
-                QMetaObject::invokeMethod(this, &ReportView::Refresh, Qt::QueuedConnection);
+                // A search has begun or ended there: its match lines, which
+                // tell no one, are looked for from now on.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        Refresh();
+                        StartCatchingUp();
+                    },
+                    Qt::QueuedConnection);
             }
         });
     }
@@ -93,6 +102,22 @@ void ReportView::Refresh()
     m_longestLine = m_report ? m_report->LongestLine() : 0;
     UpdateScrollBars();
     viewport()->update();
+}
+
+void ReportView::StartCatchingUp()
+{
+    m_idleLooks = 0;
+    if (!m_catchUp.isActive()) m_catchUp.start();
+}
+
+void ReportView::CatchUp()
+{
+    if (m_report && m_report->LineCount() != m_lineCount) {
+        m_idleLooks = 0;
+        Refresh();
+    } else if (++m_idleLooks >= kCatchUpIdleLooks) {
+        m_catchUp.stop();
+    }
 }
 
 QString ReportView::LineText(std::uint64_t line) const
@@ -448,11 +473,11 @@ void ReportView::showEvent(QShowEvent* event)
 
 void ReportView::paintEvent(QPaintEvent*)
 {
-    if (m_report && m_report->LineCount() != m_lineCount && !m_catchUp.isActive()) {
+    if (m_report && m_report->LineCount() != m_lineCount) {
         // Match lines came in without a word: take them in a little after
         // this paint. Not at once: while a search appends them, each take
         // would paint again at once, and the paints would take a core.
-        m_catchUp.start();
+        StartCatchingUp();
     }
     QPainter painter(viewport());
     const QFontMetrics metrics = fontMetrics();

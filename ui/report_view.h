@@ -42,7 +42,8 @@ public:
 
     // Takes in lines appended or removed since the view last looked. Called by
     // the report's change listener; match lines, which do not call it, are
-    // taken in on the next refresh, or a tenth of a second after a paint.
+    // taken in on the next refresh, or within a tenth of a second while a
+    // search on another thread appends them.
     void Refresh();
 
     void SelectAll();
@@ -95,6 +96,8 @@ private:
     void EnsureCursorVisible();
     void UpdateScrollBars();
     void SetTopLine(std::uint64_t line);
+    void StartCatchingUp();
+    void CatchUp();
 
     quarnel::Report* m_report = nullptr;
     std::uint64_t m_lineCount = 0;
@@ -104,7 +107,10 @@ private:
     TextPosition m_cursor;
     bool m_settingScrollBar = false;
     bool m_dragging = false;
-    // Takes in match lines that came in without a word, a few times a second
-    // at most while a search on another thread appends them.
+    // Looks for match lines that came in without a word, a few times a
+    // second, while a search on another thread may be appending them: from
+    // the search's first line, or a paint that finds lines it has not taken
+    // in, until two seconds pass with none.
     QTimer m_catchUp;
+    int m_idleLooks = 0;
 };
