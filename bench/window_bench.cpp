@@ -5,8 +5,9 @@
 // search on a worker thread reporting to the progress tracker, the progress
 // dialog past 0.3 s, the results window shown and Memo1 painting the report).
 // Prints medians and the ratio, which says what the window and its progress
-// display add. Then stops a search from the progress dialog and prints how
-// long it took to end.
+// display add, and the processor time of the user-interface thread while the
+// dialog is up. Then stops a search from the dialog and prints how long it
+// took to end.
 //
 //   quarnel-window-bench [--dir DIR] [--size-mib N] [--dense-mib N] [--runs N]
 //
@@ -96,6 +97,49 @@ void SearchFromTheWindow(const Case& c)
     QApplication::processEvents();
 }
 
+// The processor time of the calling thread so far, in seconds.
+double ThreadProcessorSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Starts `c` from the window and measures, while the progress dialog is up,
+// the wall-clock time and the processor time of this thread, the user
+// interface's: what the display costs, apart from the search on its worker
+// thread. Zero seconds when the dialog never came up.
+struct DisplayCost {
+    double seconds = 0;
+    double cpu = 0;
+};
+DisplayCost MeasureTheDisplay(const Case& c)
+{
+    struct Watch : QObject {
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (!qobject_cast<ProgressDialog*>(watched)) return false;
+            if (event->type() == QEvent::Show) {
+                shownAt = std::chrono::steady_clock::now();
+                cpuAtShow = ThreadProcessorSeconds();
+            } else if (event->type() == QEvent::Hide && cpuAtShow >= 0) {
+                cost.seconds =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - shownAt).count();
+                cost.cpu = ThreadProcessorSeconds() - cpuAtShow;
+            }
+            return false;
+        }
+        std::chrono::steady_clock::time_point shownAt;
+        double cpuAtShow = -1;
+        DisplayCost cost;
+    } watch;
+    qApp->installEventFilter(&watch);
+    SearchFromTheWindow(c);
+    qApp->removeEventFilter(&watch);
+    return watch.cost;
+}
+
 // Starts `c` from the window, clicks 中止 on the progress dialog once it has
 // been up `after` seconds, and returns the milliseconds from that click to
 // the message that the search was stopped (the search ended, the dialog
@@ -183,6 +227,19 @@ int main(int argc, char** argv)
                     static_cast<unsigned long long>(quarnel::SearchReport().LineCount()));
         std::printf("      wall: core %7.3f s   window %7.3f s   %6.3f x\n", d, w, w / d);
         std::printf("      cpu:  core %7.3f s   window %7.3f s   %6.3f x\n", dc, wc, wc / dc);
+    }
+
+    std::printf(
+        "\nWhat the user-interface thread does while the dialog is up (the dialog read five\n"
+        "times a second, Memo1 taking in lines ten times a second), in processor time:\n");
+    for (const Case& c : cases) {
+        const DisplayCost cost = MeasureTheDisplay(c);
+        if (cost.seconds == 0) {
+            std::printf("   %-48s no dialog: the search ended within 0.3 s\n", c.name);
+        } else {
+            std::printf("   %-48s %6.1f ms in %6.3f s: %5.2f %% of the search's time\n", c.name,
+                        cost.cpu * 1e3, cost.seconds, 100 * cost.cpu / cost.seconds);
+        }
     }
 
     std::printf("\nStopping the first search from the progress dialog, 0.1 s after it shows:\n");
