@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTranslator>
 #include <string>
 
@@ -55,9 +56,21 @@ void RunApplicationModal(QMessageBox& box)
 struct TApplication::Sink final : quarnel::MessageSink {
     void ShowMessage(std::string_view cp932) override
     {
-        // The results window may show lines appended since it last looked.
-        quarnel::SearchReport().NotifyChanged();
-        if (Application) Application->MessageBox(QString::fromStdString(quarnel::Cp932ToUtf8(cp932)));
+        const QString text = QString::fromStdString(quarnel::Cp932ToUtf8(cp932));
+        const auto show = [text] {
+            // The results window may show lines appended since it last looked.
+            quarnel::SearchReport().NotifyChanged();
+            // A program that is ending tells nothing more.
+            if (Application && !Application->Terminated()) Application->MessageBox(text);
+        };
+        QCoreApplication* application = QCoreApplication::instance();
+        if (!application || QThread::currentThread() == application->thread()) {
+            show();
+            return;
+        }
+        // A search on a worker thread goes on only once the user has read
+        // the message, as it would on this thread.
+        QMetaObject::invokeMethod(application, show, Qt::BlockingQueuedConnection);
     }
 };
 
@@ -127,7 +140,7 @@ void TApplication::Initialize()
     if (!m_sink) m_sink = std::make_unique<Sink>();
     if (!m_searcher) {
         m_searcher = std::make_unique<quarnel::DefaultSearcherScope>(
-            quarnel::SearchCollaborators{.messages = m_sink.get()});
+            quarnel::SearchCollaborators{.messages = m_sink.get(), .progress = &m_progress});
     }
 
     // The main window's closing ends the program (GuardedApplication sees
@@ -139,6 +152,11 @@ quarnel::MessageSink& TApplication::Messages()
 {
     if (!m_sink) m_sink = std::make_unique<Sink>();
     return *m_sink;
+}
+
+quarnel::ProgressTracker& TApplication::Progress()
+{
+    return m_progress;
 }
 
 QWidget* TApplication::MainForm() const
@@ -179,6 +197,9 @@ void TApplication::Run()
 
 void TApplication::Terminate()
 {
+    // A search or save under way stops within a block; its runner waits
+    // for it before the program goes on to end.
+    m_progress.Cancel();
     m_terminated = true;
     QCoreApplication::exit(0);
 }

@@ -12,6 +12,8 @@
 #include <new>
 #include <vector>
 
+#include "core/progress_tracker.h"
+
 class QTemporaryDir;
 class QTranslator;
 namespace quarnel {
@@ -54,13 +56,20 @@ public:
 
     // Prepares the program-wide settings: the MS font names mapped to the IPA
     // fonts, the form font as default, Qt's Japanese texts, the default
-    // searcher (telling failures in the message box), the rule that only the
+    // searcher (telling failures in the message box and reporting to
+    // Progress()), the rule that only the
     // main window's closing ends the program, and a settings folder of its own
     // that goes with the application object.
     void Initialize();
 
-    // The core's failures, told in the application message box.
+    // The core's failures, told in the application message box; from any
+    // thread: a thread other than the user interface's waits until the box
+    // has been dismissed.
     [[nodiscard]] quarnel::MessageSink& Messages();
+
+    // The progress and cancel of the windows' long work (a search, a save):
+    // the default searcher reports to it, the progress runner watches it.
+    [[nodiscard]] quarnel::ProgressTracker& Progress();
 
     // Creates a window of class T, owned by the application and hidden. The
     // variable points at the window before T's constructor runs, so the
@@ -85,7 +94,8 @@ public:
 
     // Shows the main window and dispatches events until Terminate().
     void Run();
-    // Ends Run(); called when the main window closes.
+    // Ends Run(); called when the main window closes. Long work under way
+    // is cancelled.
     void Terminate();
     [[nodiscard]] bool Terminated() const;
 
@@ -115,6 +125,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_settingsFolder;
     struct Sink;
     std::unique_ptr<Sink> m_sink;
+    quarnel::ProgressTracker m_progress;
     std::unique_ptr<quarnel::DefaultSearcherScope> m_searcher;
 };
 

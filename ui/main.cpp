@@ -17,6 +17,7 @@
 #include "ui/app.h"
 #include "ui/file_drops.h"
 #include "ui/open_dialog.h"
+#include "ui/progress_runner.h"
 #include "ui/res.h"
 #include "ui/tab_strip.h"
 #include "ui/track.h"
@@ -202,8 +203,10 @@ void TForm1::Button5Click()
 
 // The search command: the paths as typed, less blanks and control characters
 // at their ends; the values from the decimal fields; the mode from the tab.
-// The results window is shown, empty, before the search starts, and the
-// search runs to its end inside this handler.
+// The results window is shown, empty, before the search starts. The search
+// runs on a worker thread while this handler waits, the windows painting
+// but taking no input; past a moment the progress dialog lets the user stop
+// it. A stopped search keeps the lines found, without the end marker.
 void TForm1::Button3Click()
 {
     quarnel::SearchPaths[quarnel::kFileA] = PathBytes(TrimControlCharacters(Edit1->text()));
@@ -212,8 +215,27 @@ void TForm1::Button3Click()
     ShowResultsWindow();
     const int valueA = quarnel::ParseDecimal(FieldBytes(*Edit3)).value_or(0);
     const int valueB = quarnel::ParseDecimal(FieldBytes(*Edit5)).value_or(0);
-    // A failure has been shown to the user where it happened.
-    std::ignore = quarnel::RunSearch(TabControl1->TabIndex(), valueA, valueB, SearchTargetSlot(*ComboBox1));
+    const int mode = TabControl1->TabIndex();
+    const int targetSlot = SearchTargetSlot(*ComboBox1);
+
+    // The default searcher reports to the application's tracker. Nothing
+    // changes SearchPaths or SignFlag while the search reads them: the
+    // windows take no input until it ends.
+    quarnel::SearchStatus status = quarnel::SearchStatus::Finished;
+    std::ignore = RunWithProgress(
+        this, {QStringLiteral("検索中"), QStringLiteral("ﾌｧｲﾙを検索しています。"), true},
+        Application->Progress(),
+        [&](quarnel::ProgressTracker&) { status = quarnel::RunSearch(mode, valueA, valueB, targetSlot); });
+
+    // Match lines tell no one as they come: the results window takes in
+    // what was found now.
+    quarnel::SearchReport().NotifyChanged();
+    // A failure has been shown to the user where it happened. A program that
+    // is ending (its main window closed) has nothing more to say.
+    if (status == quarnel::SearchStatus::Cancelled && !Application->Terminated()) {
+        ShowResultsWindow();
+        Application->MessageBox(QStringLiteral("検索を中止しました。"));
+    }
 }
 
 void TForm1::K3Click()

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
@@ -23,6 +24,10 @@ namespace {
 
 // Space between the frame and the text, as an edit control leaves it.
 constexpr int kMargin = 2;
+// How often the view looks for match lines that came in without a word, and
+// after how many looks that find none it stops looking.
+constexpr int kCatchUpMs = 100;
+constexpr int kCatchUpIdleLooks = 20;
 // A scroll bar counts in int; a report may hold more lines than that.
 constexpr std::uint64_t kScrollBarMax = std::numeric_limits<int>::max();
 
@@ -43,6 +48,8 @@ ReportView::ReportView(QWidget* parent) : QAbstractScrollArea(parent)
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
+    m_catchUp.setInterval(kCatchUpMs);
+    connect(&m_catchUp, &QTimer::timeout, this, &ReportView::CatchUp);
 }
 
 ReportView::~ReportView()
@@ -55,7 +62,25 @@ void ReportView::SetReport(quarnel::Report* report)
     if (m_report) m_report->SetChangeListener({});
     m_report = report;
     m_lineCount = 0;
-    if (m_report) m_report->SetChangeListener([this] { Refresh(); });
+    if (m_report) {
+        m_report->SetChangeListener([this] {
+            // A search on a worker thread changes the report there: the view
+            // takes the change in on its own thread.
+            if (QThread::currentThread() == thread()) {
+                Refresh();
+            } else {
+                // A search has begun or ended there: its match lines, which
+                // tell no one, are looked for from now on.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        Refresh();
+                        StartCatchingUp();
+                    },
+                    Qt::QueuedConnection);
+            }
+        });
+    }
     Refresh();
 }
 
@@ -77,6 +102,22 @@ void ReportView::Refresh()
     m_longestLine = m_report ? m_report->LongestLine() : 0;
     UpdateScrollBars();
     viewport()->update();
+}
+
+void ReportView::StartCatchingUp()
+{
+    m_idleLooks = 0;
+    if (!m_catchUp.isActive()) m_catchUp.start();
+}
+
+void ReportView::CatchUp()
+{
+    if (m_report && m_report->LineCount() != m_lineCount) {
+        m_idleLooks = 0;
+        Refresh();
+    } else if (++m_idleLooks >= kCatchUpIdleLooks) {
+        m_catchUp.stop();
+    }
 }
 
 QString ReportView::LineText(std::uint64_t line) const
@@ -433,8 +474,10 @@ void ReportView::showEvent(QShowEvent* event)
 void ReportView::paintEvent(QPaintEvent*)
 {
     if (m_report && m_report->LineCount() != m_lineCount) {
-        // Match lines came in without a word: take them in after this paint.
-        QTimer::singleShot(0, this, &ReportView::Refresh);
+        // Match lines came in without a word: take them in a little after
+        // this paint. Not at once: while a search appends them, each take
+        // would paint again at once, and the paints would take a core.
+        StartCatchingUp();
     }
     QPainter painter(viewport());
     const QFontMetrics metrics = fontMetrics();

@@ -5,6 +5,7 @@
 
 #include <QAbstractScrollArea>
 #include <QString>
+#include <QTimer>
 #include <compare>
 #include <cstdint>
 #include <optional>
@@ -34,13 +35,15 @@ public:
 
     // Shows `report`, which is not owned and must outlive the view or be
     // replaced first; null shows nothing. The view becomes the report's
-    // change listener.
+    // change listener: a change made on another thread is taken in later,
+    // on the view's own.
     void SetReport(quarnel::Report* report);
     [[nodiscard]] quarnel::Report* GetReport() const;
 
     // Takes in lines appended or removed since the view last looked. Called by
     // the report's change listener; match lines, which do not call it, are
-    // taken in on the next refresh or paint.
+    // taken in on the next refresh, or within a tenth of a second while a
+    // search on another thread appends them.
     void Refresh();
 
     void SelectAll();
@@ -93,6 +96,8 @@ private:
     void EnsureCursorVisible();
     void UpdateScrollBars();
     void SetTopLine(std::uint64_t line);
+    void StartCatchingUp();
+    void CatchUp();
 
     quarnel::Report* m_report = nullptr;
     std::uint64_t m_lineCount = 0;
@@ -102,4 +107,10 @@ private:
     TextPosition m_cursor;
     bool m_settingScrollBar = false;
     bool m_dragging = false;
+    // Looks for match lines that came in without a word, a few times a
+    // second, while a search on another thread may be appending them: from
+    // the search's first line, or a paint that finds lines it has not taken
+    // in, until two seconds pass with none.
+    QTimer m_catchUp;
+    int m_idleLooks = 0;
 };

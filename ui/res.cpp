@@ -4,12 +4,15 @@
 
 #include <QFile>
 #include <QMenuBar>
+#include <cerrno>
+#include <string>
 #include <tuple>
 
 #include "core/report.h"
 #include "core/results_file.h"
 #include "core/search.h"
 #include "ui/app.h"
+#include "ui/progress_runner.h"
 #include "ui/report_view.h"
 #include "ui/save_dialog.h"
 #include "ui_res.h"
@@ -100,12 +103,23 @@ int SaveResults()
     if (!dialog.Execute()) return 1;
 
     const quarnel::Report* report = Form3->Memo1->GetReport();
-    const quarnel::SaveOutcome outcome =
-        report ? quarnel::SaveReportFile(*report, QFile::encodeName(dialog.FileName()).toStdString())
-               : quarnel::SaveOutcome{};
-    if (!outcome.ok) {
-        Application->MessageBox(QStringLiteral("ﾌｧｲﾙが保存できません。"));
-        return 1;
+    quarnel::SaveOutcome outcome{};
+    if (report) {
+        const std::string path = QFile::encodeName(dialog.FileName()).toStdString();
+        // Written on a worker thread, with the progress dialog past a moment.
+        std::ignore = RunWithProgress(
+            Form3, {QStringLiteral("保存中"), QStringLiteral("結果を保存しています。"), false},
+            Application->Progress(), [&](quarnel::ProgressTracker& tracker) {
+                outcome = quarnel::SaveReportFile(*report, path, quarnel::ReportEncoding::Cp932Crlf,
+                                                  quarnel::TemporaryFile::Unnamed, &tracker);
+            });
     }
-    return 0;
+    if (outcome.ok) return 0;
+    if (outcome.error == ECANCELED) {
+        // The old file is as it was, and nothing is left beside it.
+        if (!Application->Terminated()) Application->MessageBox(QStringLiteral("保存を中止しました。"));
+    } else {
+        Application->MessageBox(QStringLiteral("ﾌｧｲﾙが保存できません。"));
+    }
+    return 1;
 }

@@ -58,8 +58,9 @@ void ShowResultsWindow();
 
 // Asks for a file name with SaveDialog1 (starting on its first filter, offering
 // the name chosen last) and writes the report there: each line's CP932 bytes
-// and CR LF. Returns 0 when the file is written; 1 when the user cancelled or
-// the file could not be written completely, after "ﾌｧｲﾙが保存できません。" in
-// the latter case. A file that was there stays as it was unless the save
-// succeeds.
+// and CR LF, on a worker thread, with the progress dialog past a moment.
+// Returns 0 when the file is written; 1 when the user cancelled the file
+// dialog, stopped the save ("保存を中止しました。") or the file could not be
+// written completely ("ﾌｧｲﾙが保存できません。"). A file that was there stays
+// as it was unless the save succeeds.
 [[nodiscard]] int SaveResults();

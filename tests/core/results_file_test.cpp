@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "core/results_file.h"
 #include "tests/support/test_support.h"
@@ -225,6 +226,87 @@ TEST_F(ResultsFileTest, SavesOnOneThreadWhenNoThreadCanBeMade)
     if (WEXITSTATUS(status) == 4) GTEST_SKIP() << "a thread could still be made under RLIMIT_NPROC 1";
     ASSERT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(ReadFile(path) == expected);
+}
+
+// A progress hook that keeps what it was told and says stop after its
+// first `calls` calls.
+class StopAfter final : public SearchProgress {
+public:
+    explicit StopAfter(std::size_t calls) : m_calls(calls) {}
+    bool Continue(const SearchProgressInfo& progress) override
+    {
+        seen.push_back(progress);
+        return seen.size() <= m_calls;
+    }
+    std::vector<SearchProgressInfo> seen;
+
+private:
+    std::size_t m_calls;
+};
+
+// The hook hears of the text bytes done, up to the whole; a stop before the
+// save's end aborts it (ECANCELED) and leaves the old file and nothing beside
+// it, except once a save in place has begun writing: it goes on to its end,
+// the file whole.
+TEST_F(ResultsFileTest, ProgressIsToldAndAStopLeavesTheOldFile)
+{
+    Report big;
+    big.BeginMatchRun({.layout = MatchLayout::TwoColumns});
+    for (std::uint64_t i = 0; i < 250000; ++i) big.AppendMatch(i, 1, 2);
+    std::string expected;
+    for (const std::string& line : testing::Lines(big)) expected += line + "\r\n";
+    ASSERT_GT(expected.size(), std::size_t{8} << 20);
+    constexpr std::size_t kNever = 1000000;
+    struct Case {
+        const char* name;
+        ReportEncoding encoding;
+        TemporaryFile temporary;
+        bool hardLinked;    // saved in place
+        std::size_t calls;  // calls answered "go on"
+        bool saved;
+    };
+    const Case cases[] = {
+        {"RunsToItsEnd", ReportEncoding::Cp932Crlf, TemporaryFile::Unnamed, false, kNever, true},
+        {"StopBeforeTheFirstByte", ReportEncoding::Cp932Crlf, TemporaryFile::Unnamed, false, 0, false},
+        {"StopPartWay", ReportEncoding::Cp932Crlf, TemporaryFile::Unnamed, false, 3, false},
+        {"StopPartWayThroughANamedFile", ReportEncoding::Cp932Crlf, TemporaryFile::Named, false, 3, false},
+        {"Utf8StopPartWay", ReportEncoding::Utf8Lf, TemporaryFile::Unnamed, false, 1, false},
+        {"InPlaceStopBeforeTheFirstByte", ReportEncoding::Cp932Crlf, TemporaryFile::Unnamed, true, 0, false},
+        {"InPlaceGoesOnOnceWriting", ReportEncoding::Cp932Crlf, TemporaryFile::Unnamed, true, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.Write("old.txt", "precious");
+        if (c.hardLinked) std::filesystem::create_hard_link(path, dir.File("other.txt"));
+        StopAfter hook(c.calls);
+        const SaveOutcome outcome = SaveReportFile(big, path, c.encoding, c.temporary, &hook);
+
+        EXPECT_EQ(outcome.ok, c.saved);
+        EXPECT_EQ(outcome.error, c.saved ? 0 : ECANCELED);
+        if (c.saved) {
+            EXPECT_TRUE(ReadFile(path) == expected);
+        } else {
+            EXPECT_EQ(ReadFile(path), "precious");
+            EXPECT_EQ(hook.seen.size(), c.calls + 1) << "went on after a stop";
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), c.hardLinked ? 2 : 1);
+
+        // Bytes done only grow, from 0 before the first write, towards a
+        // whole that stays the same: every byte when the save ran through.
+        ASSERT_FALSE(hook.seen.empty());
+        EXPECT_EQ(hook.seen.front().done, 0u);
+        for (std::size_t i = 1; i < hook.seen.size(); ++i) {
+            EXPECT_GT(hook.seen[i].done, hook.seen[i - 1].done);
+            EXPECT_EQ(hook.seen[i].total, hook.seen[0].total);
+        }
+        if (c.encoding == ReportEncoding::Cp932Crlf) {
+            EXPECT_EQ(hook.seen.front().total, expected.size());
+        }
+        if (c.saved) {
+            EXPECT_EQ(hook.seen.back().done, hook.seen.back().total);
+        }
+    }
 }
 
 TEST_F(ResultsFileTest, RefusesFoldersAndMissingFolders)

@@ -32,8 +32,8 @@ namespace quarnel::testing {
 
 // Form1, Form2, Form3 and Form4 in their order, with the title, caption and
 // icon set as start-up sets them, the core's messages going to the
-// application message box, and reports stamped Sun Mar 07 09:05:03 1999.
-// Nothing is shown yet.
+// application message box, searches reporting to the application's tracker,
+// and reports stamped Sun Mar 07 09:05:03 1999. Nothing is shown yet.
 // Everything is gone again when the object is.
 class ProgramWindows {
 public:
@@ -48,7 +48,8 @@ public:
         m_application.SetTitle(QStringLiteral("Quarnel"));
         Form1->setWindowTitle(m_application.Title());
         Form1->setWindowIcon(m_application.Icon());
-        m_searcher.emplace(SearchCollaborators{.messages = &m_application.Messages(), .clock = &m_clock});
+        m_searcher.emplace(SearchCollaborators{
+            .messages = &m_application.Messages(), .clock = &m_clock, .progress = &m_application.Progress()});
     }
 
     ~ProgramWindows()

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <cstdio>
+#include <thread>
 
 #include "core/cp932.h"
 #include "core/report.h"
@@ -173,6 +174,21 @@ TEST_F(ReportViewTest, EmptyingTheReportResetsTheView)
     Press(QKeySequence(QStringLiteral("Ctrl+A")));
     QTest::keyClick(&m_view, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(Clipboard(), QStringLiteral("before"));
+}
+
+// A search on a worker thread changes the report there: the view, a widget,
+// takes the change in later on its own thread.
+TEST_F(ReportViewTest, ChangeOnAnotherThreadIsTakenInOnTheViewsThread)
+{
+    Activate(&m_view);
+    ASSERT_EQ(m_view.verticalScrollBar()->maximum(), 0);
+    std::thread([this] {
+        for (int i = 0; i < 100; ++i) m_report.AppendLine("line");
+    }).join();
+    EXPECT_EQ(m_view.verticalScrollBar()->maximum(), 0) << "the widget was changed on the worker thread";
+    QTRY_VERIFY(m_view.verticalScrollBar()->maximum() > 0);
+    m_view.SelectAll();
+    EXPECT_EQ(m_view.Cursor().line, 99u);
 }
 
 TEST_F(ReportViewTest, HundredMillionLinesOpenScrollToTheEndAndCopyTheLastLine)

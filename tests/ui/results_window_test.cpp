@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -18,7 +19,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -28,6 +31,7 @@
 #include "tests/support/test_support.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/app.h"
+#include "ui/progress_dialog.h"
 #include "ui/report_view.h"
 #include "ui/res.h"
 #include "ui/save_dialog.h"
@@ -39,6 +43,7 @@ using quarnel::testing::Describe;
 using quarnel::testing::ReadFile;
 using quarnel::testing::ShownBox;
 using quarnel::testing::TempDir;
+using quarnel::testing::WhenModalOfClassShows;
 using quarnel::testing::WhenModalShows;
 
 namespace {
@@ -498,6 +503,64 @@ TEST_F(ResultsWindow, SaveThatFailsPartWayIsToldAndLeavesTheOldFile)
             EXPECT_TRUE(std::filesystem::is_symlink(target));
         }
     }
+}
+
+// A save that runs a while shows the progress dialog; stopping it there
+// leaves the old file's bytes and nothing beside it, and says so.
+TEST_F(ResultsWindow, StoppedSaveLeavesTheOldFileAndSaysSo)
+{
+    using Clock = std::chrono::steady_clock;
+    TempDir dir;
+    const std::string target = dir.Write("old.txt", "old contents\r\n");
+    // About 750 MB of text: writing it takes well over the dialog's delay.
+    Report().AppendLine("heading");
+    Report().BeginMatchRun({.layout = quarnel::MatchLayout::TwoColumns});
+    for (std::uint64_t offset = 0; offset < 16'000'000; ++offset) Report().AppendMatch(offset, 1, 2);
+    ShowResultsWindow();
+    Activate(Form3);
+
+    QString caption;
+    QString done;
+    bool linesShown = true;
+    Clock::time_point stopAt;
+    Clock::time_point toldAt;
+    ShownBox message;
+    WhenModalShows([&](QWidget* dialog) {
+        WhenModalShows([&](QWidget* question) {
+            WhenModalOfClassShows("ProgressDialog", [&](QWidget* modal) {
+                auto& progress = static_cast<ProgressDialog&>(*modal);
+                caption = progress.windowTitle();
+                done = progress.Label6->text();
+                linesShown = !progress.Label9->isHidden();
+                WhenModalShows([&](QWidget* box) {
+                    toldAt = Clock::now();
+                    AnswerBox(box, message, QMessageBox::Ok);
+                });
+                stopAt = Clock::now();
+                Click(progress.Button1);
+            });
+            ShownBox ignored;
+            AnswerBox(question, ignored, QMessageBox::Yes);
+        });
+        Accept(dialog, QString::fromStdString(target));
+    });
+    QTest::keyClick(Form3, Qt::Key_S, Qt::ControlModifier);
+
+    EXPECT_EQ(caption, QStringLiteral("保存中"));
+    EXPECT_TRUE(done.contains(QStringLiteral(" / "))) << done.toStdString();
+    EXPECT_FALSE(linesShown) << "a save shows lines found";
+    EXPECT_EQ(message.text, QStringLiteral("保存を中止しました。"));
+    EXPECT_TRUE(message.okOnly);
+    // A few milliseconds here; a disk that other programs keep busy can hold
+    // a write back for much longer.
+    EXPECT_LT(toldAt - stopAt, std::chrono::seconds(2));
+    std::printf("the save ended and its message came %.1f ms after the request to stop\n",
+                std::chrono::duration<double, std::milli>(toldAt - stopAt).count());
+    EXPECT_EQ(ReadFile(target), "old contents\r\n");
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()),
+        1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(ResultsWindow, SelectionTooLargeToCopyIsToldInTheMessageBox)

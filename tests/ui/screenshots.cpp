@@ -27,6 +27,7 @@
 #include "ui/app.h"
 #include "ui/guarded_application.h"
 #include "ui/main.h"
+#include "ui/progress_dialog.h"
 #include "ui/res.h"
 #include "ui/save_dialog.h"
 #include "ui/startup.h"
@@ -172,6 +173,24 @@ void ShootEverything()
     std::ignore = quarnel::RunSearch(4, 0, 0, 0);
     Shoot(Form3, "results_window.png");
     ShootWithMenu(Form3, Form3->F1, "results_window_menu.png");
+
+    // The progress dialog of a long search, part-way through two 8 GiB
+    // snapshots read at 750 MB/s, with fixed figures.
+    {
+        ProgressDialog progress(Form1);
+        progress.SetTask({QStringLiteral("検索中"), QStringLiteral("ﾌｧｲﾙを検索しています。"), true});
+        quarnel::ProgressTracker::Figures figures;
+        figures.done = std::uint64_t{3} << 30;
+        figures.total = std::uint64_t{8} << 30;
+        figures.lines = 12345;
+        figures.seconds = static_cast<double>(figures.done) / 750e6;
+        figures.speed = 750e6;
+        figures.secondsLeft = static_cast<double>(figures.total - figures.done) / 750e6;
+        progress.ShowFigures(figures);
+        progress.show();
+        Shoot(&progress, "progress_dialog.png");
+        progress.Finish();
+    }
 
     // The about box as ﾍﾙﾌﾟ > ﾊﾞｰｼﾞｮﾝ情報 fills and shows it.
     QTimer::singleShot(100, [] {

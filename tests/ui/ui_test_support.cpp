@@ -18,10 +18,12 @@ namespace {
 constexpr int kPollMs = 10;
 constexpr int kGiveUpMs = 10000;
 
-void PollForModal(QPointer<QWidget> below, std::function<void(QWidget*)> action, int waitedMs)
+using ModalWanted = std::function<bool(QWidget*)>;
+
+void PollForModal(ModalWanted wanted, std::function<void(QWidget*)> action, int waitedMs)
 {
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal != below && modal->isVisible()) {
+    if (modal && wanted(modal) && modal->isVisible()) {
         const QPointer<QWidget> shown = modal;
         action(modal);
         // A failed assertion left the action early: close the window so the
@@ -33,8 +35,8 @@ void PollForModal(QPointer<QWidget> below, std::function<void(QWidget*)> action,
         ADD_FAILURE() << "no modal window came up";
         return;
     }
-    QTimer::singleShot(kPollMs, [below, action = std::move(action), waitedMs]() mutable {
-        PollForModal(below, std::move(action), waitedMs + kPollMs);
+    QTimer::singleShot(kPollMs, [wanted = std::move(wanted), action = std::move(action), waitedMs]() mutable {
+        PollForModal(std::move(wanted), std::move(action), waitedMs + kPollMs);
     });
 }
 
@@ -43,8 +45,19 @@ void PollForModal(QPointer<QWidget> below, std::function<void(QWidget*)> action,
 void WhenModalShows(std::function<void(QWidget*)> action)
 {
     QPointer<QWidget> below = QApplication::activeModalWidget();
-    QTimer::singleShot(
-        0, [below, action = std::move(action)]() mutable { PollForModal(below, std::move(action), 0); });
+    ModalWanted wanted = [below](QWidget* modal) { return modal != below; };
+    QTimer::singleShot(0, [wanted = std::move(wanted), action = std::move(action)]() mutable {
+        PollForModal(std::move(wanted), std::move(action), 0);
+    });
+}
+
+void WhenModalOfClassShows(const char* className, std::function<void(QWidget*)> action)
+{
+    const QByteArray name(className);
+    ModalWanted wanted = [name](QWidget* modal) { return name == modal->metaObject()->className(); };
+    QTimer::singleShot(0, [wanted = std::move(wanted), action = std::move(action)]() mutable {
+        PollForModal(std::move(wanted), std::move(action), 0);
+    });
 }
 
 void Click(QWidget* widget, QPoint at)

@@ -17,6 +17,11 @@ namespace quarnel::testing {
 // returns. Fails the test if none comes within a few seconds.
 void WhenModalShows(std::function<void(QWidget*)> action);
 
+// Runs `action` once the active modal window is one of class `className`
+// (as its meta-object names it), whatever comes and goes before it. Fails the
+// test if none comes within a few seconds.
+void WhenModalOfClassShows(const char* className, std::function<void(QWidget*)> action);
+
 // Clicks `widget` with the left mouse button, at `at` or at its centre.
 void Click(QWidget* widget, QPoint at = QPoint(-1, -1));
 

@@ -1,0 +1,103 @@
+// The progress runner: a worker thread for the work, a local event loop for
+// the windows, and the progress dialog once the work has run a while.
+#include "ui/progress_runner.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <exception>
+#include <system_error>
+#include <thread>
+
+#include "core/progress_tracker.h"
+
+namespace {
+
+// Stops the work and waits for its end, serving the calls it queues (a
+// message box), for when no event loop can run: the application is ending,
+// or showing the dialog failed.
+void StopAndWait(quarnel::ProgressTracker& tracker, const bool& ended)
+{
+    tracker.Cancel();
+    while (!ended) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    }
+}
+
+}  // namespace
+
+bool RunWithProgress(QWidget* parent, const ProgressTask& task, quarnel::ProgressTracker& tracker,
+                     const std::function<void(quarnel::ProgressTracker&)>& work)
+{
+    tracker.Start();
+    std::exception_ptr failure;
+    const auto run = [&] {
+        try {
+            work(tracker);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    };
+
+    // Lives on this thread; a call queued to it dies with it, so none can
+    // reach this frame once it has returned.
+    QObject receiver;
+    QEventLoop loop;
+    bool ended = false;
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            run();
+            QMetaObject::invokeMethod(
+                &receiver,
+                [&] {
+                    ended = true;
+                    loop.quit();
+                },
+                Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had (a tight process limit): slower to watch, not lost.
+        run();
+        ended = true;
+    }
+
+    try {
+        // At first user input waits, as it would for work done in the
+        // handler; work that ends now shows nothing more.
+        bool delayPassed = false;
+        QTimer::singleShot(kProgressDialogDelayMs, &receiver, [&] {
+            delayPassed = true;
+            loop.quit();
+        });
+        if (!ended) loop.exec(QEventLoop::ExcludeUserInputEvents);
+
+        if (!ended && delayPassed) {
+            ProgressDialog dialog(parent);
+            dialog.SetTask(task);
+            QObject::connect(&dialog, &ProgressDialog::StopRequested, &receiver,
+                             [&tracker] { tracker.Cancel(); });
+            QTimer refresh;
+            QObject::connect(&refresh, &QTimer::timeout, &dialog,
+                             [&] { dialog.ShowFigures(tracker.Read()); });
+            dialog.ShowFigures(tracker.Read());
+            dialog.show();
+            refresh.start(kProgressRefreshMs);
+            // The dialog, modal, keeps input from the other windows from here.
+            if (!ended) loop.exec();
+            refresh.stop();
+            dialog.Finish();
+        }
+        // A loop that ended without the work: the application is ending and
+        // runs no more loops.
+        if (!ended) StopAndWait(tracker, ended);
+    } catch (...) {
+        // The work must not outlive this frame, whatever went wrong here.
+        StopAndWait(tracker, ended);
+        if (worker.joinable()) worker.join();
+        throw;
+    }
+    if (worker.joinable()) worker.join();
+    if (failure) std::rethrow_exception(failure);
+    return tracker.Cancelled();
+}
