@@ -39,7 +39,9 @@ ProgressDialog::ProgressDialog(QWidget* parent)
     // asks to stop as the button does.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
-    setWindowModality(Qt::ApplicationModal);
+    // Not modal in Qt's sense: the runner keeps input from the other windows
+    // itself, so that the main window's close still reaches the program.
+    setWindowModality(Qt::NonModal);
     BindEvents();
 }
 

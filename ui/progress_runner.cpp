@@ -2,7 +2,9 @@
 // the windows, and the progress dialog once the work has run a while.
 #include "ui/progress_runner.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
 #include <exception>
@@ -10,8 +12,74 @@
 #include <thread>
 
 #include "core/progress_tracker.h"
+#include "ui/app.h"
 
 namespace {
+
+// Keeps user input from every window but the progress dialog (and a
+// message box over it) while the dialog is up, as a modal dialog would, but
+// lets the main window's close through: closing it ends the program, which
+// stops the work. (Qt's own modality drops that close before any handler
+// sees it.) A click on a guarded window brings the dialog to the front.
+class InputGuard final : public QObject {
+public:
+    explicit InputGuard(QWidget* dialog) : m_dialog(dialog) { qApp->installEventFilter(this); }
+    ~InputGuard() override { qApp->removeEventFilter(this); }
+    InputGuard(const InputGuard&) = delete;
+    InputGuard& operator=(const InputGuard&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Close && !IsUserInput(type)) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget) return false;
+        QWidget* window = widget->window();
+        if (window == m_dialog || window == QApplication::activeModalWidget()) return false;
+        if (type == QEvent::Close) {
+            if (Application && window == Application->MainForm()) return false;
+            event->ignore();  // an accepted close would go on to hide the window
+            return true;
+        }
+        if (type == QEvent::MouseButtonPress || type == QEvent::NonClientAreaMouseButtonPress) {
+            m_dialog->raise();
+            m_dialog->activateWindow();
+        }
+        return true;
+    }
+
+private:
+    static bool IsUserInput(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::InputMethod:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: return true;
+        default: return false;
+        }
+    }
+
+    QWidget* m_dialog;
+};
 
 // Stops the work and waits for its end, serving the calls it queues (a
 // message box), for when no event loop can run: the application is ending,
@@ -81,9 +149,11 @@ bool RunWithProgress(QWidget* parent, const ProgressTask& task, quarnel::Progres
             QObject::connect(&refresh, &QTimer::timeout, &dialog,
                              [&] { dialog.ShowFigures(tracker.Read()); });
             dialog.ShowFigures(tracker.Read());
+            const InputGuard guard(&dialog);
             dialog.show();
+            dialog.activateWindow();
             refresh.start(kProgressRefreshMs);
-            // The dialog, modal, keeps input from the other windows from here.
+            // The guard keeps input from the other windows from here.
             if (!ended) loop.exec();
             refresh.stop();
             dialog.Finish();

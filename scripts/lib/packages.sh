@@ -16,6 +16,7 @@ ensure_packages() {
 
 # What building and testing need; the run and package commands need the same.
 # The packaging tests need dpkg-dev (dependencies from the binaries), lintian,
-# desktop-file-utils, man-db (which brings groff) and file.
-QUARNEL_BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic
-  dpkg-dev lintian desktop-file-utils man-db file)
+# desktop-file-utils, man-db (which brings groff) and file; the window tests
+# need qt6-base-private-dev to close a window as the desktop does.
+QUARNEL_BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev qt6-base-dev qt6-base-private-dev
+  qt6-translations-l10n fonts-ipafont-gothic dpkg-dev lintian desktop-file-utils man-db file)

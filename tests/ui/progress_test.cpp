@@ -3,6 +3,7 @@
 // leaves, a failure told over the dialog, and closing the main window mid-search.
 #include <gtest/gtest.h>
 
+#include <qpa/qwindowsysteminterface.h>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -105,7 +106,7 @@ struct DialogSeen {
     QString caption, action, done, speed, timeLeft, lines;
     int percent = -1;
     bool barBounded = false;
-    bool appModal = false;
+    bool inputKept = false;  // the main window took no typing while the dialog was up
     bool linesShown = false;
     std::uint64_t resultsLines = 0;  // what the results window showed meanwhile
     // Once asked to stop, before the search has ended.
@@ -133,7 +134,10 @@ void Look(ProgressDialog& dialog, DialogSeen& seen)
     seen.lines = dialog.Label9->text();
     seen.percent = dialog.ProgressBar1->value();
     seen.barBounded = dialog.ProgressBar1->maximum() == 100;
-    seen.appModal = dialog.windowModality() == Qt::ApplicationModal && dialog.isModal();
+    const QString before = Form1->Edit3->text();
+    QTest::keyClick(Form1->Edit3, Qt::Key_7);
+    Click(Form1->Button3);
+    seen.inputKept = Form1->Edit3->text() == before && dialog.isVisible();
     seen.linesShown = !dialog.Label9->isHidden();
     seen.resultsLines = Memo1Lines();
 }
@@ -191,7 +195,7 @@ TEST_F(ProgressTest, SlowSearchShowsTheDialogAndEachWayToStopItEndsItAtOnce)
         EXPECT_GE(seen.at - clickedAt, std::chrono::milliseconds(300)) << "the dialog came before 0.3 s";
         EXPECT_EQ(seen.caption, QStringLiteral("検索中"));
         EXPECT_EQ(seen.action, QStringLiteral("ﾌｧｲﾙを検索しています。"));
-        EXPECT_TRUE(seen.appModal);
+        EXPECT_TRUE(seen.inputKept);
         EXPECT_TRUE(seen.barBounded);
         EXPECT_GT(seen.percent, 0);
         EXPECT_LT(seen.percent, 100);
@@ -302,8 +306,12 @@ TEST(ProgressClose, ClosingTheMainWindowStopsTheSearchAndEndsTheProgram)
     struct Case {
         const char* name;
         bool underTheDialog;
+        bool closeBox;  // closed as the desktop closes it, through its window
     };
-    const Case cases[] = {{"BeforeTheDialog", false}, {"UnderTheDialog", true}};
+    const Case cases[] = {{"BeforeTheDialog", false, false},
+                          {"BeforeTheDialogByItsCloseBox", false, true},
+                          {"UnderTheDialog", true, false},
+                          {"UnderTheDialogByItsCloseBox", true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
@@ -327,9 +335,18 @@ TEST(ProgressClose, ClosingTheMainWindowStopsTheSearchAndEndsTheProgram)
         bool dialogWasUp = false;
         SteadyClock::time_point closedAt;
         const auto closeMainWindow = [&] {
-            dialogWasUp = qobject_cast<ProgressDialog*>(QApplication::activeModalWidget()) != nullptr;
+            dialogWasUp = false;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                dialogWasUp |= qobject_cast<ProgressDialog*>(window) != nullptr && window->isVisible();
             closedAt = SteadyClock::now();
-            Form1->close();
+            if (c.closeBox) {
+                // As the desktop's window manager asks: Qt drops such a
+                // close for a window blocked by a modal one.
+                QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                    Form1->windowHandle());
+            } else {
+                Form1->close();
+            }
         };
         QTimer::singleShot(0, [&] {
             slow.emplace();

@@ -20,10 +20,22 @@ constexpr int kGiveUpMs = 10000;
 
 using ModalWanted = std::function<bool(QWidget*)>;
 
-void PollForModal(ModalWanted wanted, std::function<void(QWidget*)> action, int waitedMs)
+// The modal window, or else the visible top-level window (a dialog that keeps
+// input from the others without Qt's modality) that `wanted` picks.
+QWidget* WindowWanted(const ModalWanted& wanted)
 {
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal && wanted(modal) && modal->isVisible()) {
+    if (modal && wanted(modal)) return modal;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != modal && window->isVisible() && wanted(window)) return window;
+    }
+    return nullptr;
+}
+
+void PollForModal(ModalWanted wanted, std::function<void(QWidget*)> action, int waitedMs)
+{
+    QWidget* modal = WindowWanted(wanted);
+    if (modal && modal->isVisible()) {
         const QPointer<QWidget> shown = modal;
         action(modal);
         // A failed assertion left the action early: close the window so the
@@ -45,7 +57,7 @@ void PollForModal(ModalWanted wanted, std::function<void(QWidget*)> action, int 
 void WhenModalShows(std::function<void(QWidget*)> action)
 {
     QPointer<QWidget> below = QApplication::activeModalWidget();
-    ModalWanted wanted = [below](QWidget* modal) { return modal != below; };
+    ModalWanted wanted = [below](QWidget* modal) { return modal != below && modal->isModal(); };
     QTimer::singleShot(0, [wanted = std::move(wanted), action = std::move(action)]() mutable {
         PollForModal(std::move(wanted), std::move(action), 0);
     });
