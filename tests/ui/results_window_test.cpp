@@ -556,7 +556,8 @@ TEST_F(ResultsWindow, StoppedSaveLeavesTheOldFileAndSaysSo)
     EXPECT_LT(toldAt - stopAt, std::chrono::seconds(2));
     std::printf("the save ended and its message came %.1f ms after the request to stop\n",
                 std::chrono::duration<double, std::milli>(toldAt - stopAt).count());
-    EXPECT_EQ(ReadFile(target), "old contents\r\n");
+    const std::string saved = ReadFile(target);
+    EXPECT_TRUE(saved == "old contents\r\n") << "the old file holds " << saved.size() << " bytes now";
     EXPECT_EQ(
         std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()),
         1);

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
@@ -67,9 +68,34 @@ void WhenModalOfClassShows(const char* className, std::function<void(QWidget*)> 
 {
     const QByteArray name(className);
     ModalWanted wanted = [name](QWidget* modal) { return name == modal->metaObject()->className(); };
-    QTimer::singleShot(0, [wanted = std::move(wanted), action = std::move(action)]() mutable {
-        PollForModal(std::move(wanted), std::move(action), 0);
-    });
+    // Watched as it shows, not only polled for: a window that is up for a
+    // short while (work that ends soon after its dialog came) is not missed.
+    struct ShowWatch final : QObject {
+        ModalWanted wanted;
+        std::function<void(QWidget*)> action;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (event->type() != QEvent::Show || !widget || !widget->isWindow() || !wanted(widget))
+                return false;
+            QTimer::singleShot(0, [wanted = wanted, action = std::move(action)]() mutable {
+                PollForModal(std::move(wanted), std::move(action), 0);
+            });
+            qApp->removeEventFilter(this);
+            deleteLater();
+            return false;
+        }
+    };
+    if (QWidget* shown = WindowWanted(wanted); shown && shown->isVisible()) {
+        QTimer::singleShot(0, [wanted = std::move(wanted), action = std::move(action)]() mutable {
+            PollForModal(std::move(wanted), std::move(action), 0);
+        });
+        return;
+    }
+    auto* watch = new ShowWatch;
+    watch->wanted = std::move(wanted);
+    watch->action = std::move(action);
+    qApp->installEventFilter(watch);
 }
 
 void Click(QWidget* widget, QPoint at)
