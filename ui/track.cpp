@@ -29,6 +29,7 @@
 
 #include "core/cp932.h"
 #include "core/line_format.h"
+#include "core/progress_tracker.h"
 #include "core/results_file.h"
 #include "core/search.h"
 #include "core/searcher.h"
@@ -41,6 +42,7 @@
 #include "ui/form_anchors.h"
 #include "ui/main.h"
 #include "ui/open_dialog.h"
+#include "ui/progress_runner.h"
 #include "ui/report_view.h"
 #include "ui/save_dialog.h"
 #include "ui/snapshot_drops.h"
@@ -436,14 +438,24 @@ void TForm4::RunTrack()
     quarnel::SearchCollaborators with = quarnel::DefaultSearcher().Collaborators();
     with.report = &m_report;
     with.messages = &Application->Messages();
-    // Runs to its end, here on the window's thread, as the main window's
-    // search does.
-    with.progress = nullptr;
-    quarnel::Searcher searcher(with);
-    const quarnel::SearchResult result = searcher.Run(request);
+    // On a worker thread, as the main window's search: a long one shows the
+    // progress dialog and can be stopped; the table waits for its end. The
+    // default searcher's progress hook is the application's tracker, which
+    // the runner watches.
+    quarnel::SearchResult result;
+    std::ignore =
+        RunWithProgress(this, {QStringLiteral("検索中"), QStringLiteral("ｽﾅｯﾌﾟｼｮｯﾄを検索しています。"), true},
+                        Application->Progress(), [&](quarnel::ProgressTracker&) {
+                            quarnel::Searcher searcher(with);
+                            result = searcher.Run(request);
+                        });
+    if (Application->Terminated()) return;
     m_candidates->SetReport(&m_report, request.spec.type, m_searchedNames);
     SizeColumns();
     ShowCount(result);
+    if (result.status == quarnel::SearchStatus::Cancelled) {
+        Application->MessageBox(QStringLiteral("検索を中止しました。"));
+    }
 }
 
 void TForm4::ShowCount(const quarnel::SearchResult& result)

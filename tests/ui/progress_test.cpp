@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
 #include <QTimer>
 #include <QWindow>
 #include <atomic>
@@ -24,6 +26,7 @@
 #include "ui/progress_dialog.h"
 #include "ui/report_view.h"
 #include "ui/startup.h"
+#include "ui/track.h"
 
 using quarnel::testing::Activate;
 using quarnel::testing::Click;
@@ -237,6 +240,39 @@ TEST_F(ProgressTest, SlowSearchShowsTheDialogAndEachWayToStopItEndsItAtOnce)
         ReplaceText(Form1->Edit3, QStringLiteral("66"));
         EXPECT_EQ(Form1->Edit4->text(), QStringLiteral("42"));
     }
+}
+
+// The tracking window's search runs through the same runner: the dialog, a
+// stop at once, the candidates found so far in its table, and the message.
+TEST_F(ProgressTest, TheTrackingWindowsSearchShowsTheDialogAndStops)
+{
+    const SlowSearches slow;
+    ShowTrackWindow();
+    Activate(Form4);
+    ReplaceText(Form4->Edit1, QString::fromStdString(m_path));
+    QTest::keyClick(Form4->Edit1, Qt::Key_Return);
+    ASSERT_EQ(Form4->StringGrid1->rowCount(), 1);
+    MessageBoxCatcher messages;
+    DialogSeen seen;
+    SteadyClock::time_point stopAt;
+    WhenModalOfClassShows("ProgressDialog", [&](QWidget* modal) {
+        auto& dialog = static_cast<ProgressDialog&>(*modal);
+        Look(dialog, seen);
+        stopAt = SteadyClock::now();
+        Click(dialog.Button1);
+    });
+    Click(Form4->Button6);
+
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.action, QStringLiteral("ｽﾅｯﾌﾟｼｮｯﾄを検索しています。"));
+    EXPECT_TRUE(seen.inputKept);
+    EXPECT_NE(slow.StoppedAt(), SteadyClock::time_point{});
+    EXPECT_LT(slow.StoppedAt() - stopAt, kStopBound);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, QStringLiteral("検索を中止しました。"));
+    EXPECT_TRUE(Form4->Label4->text().contains(QStringLiteral("（検索は途中で終わりました）")))
+        << Form4->Label4->text().toStdString();
+    EXPECT_GT(Form4->DrawGrid1->model()->rowCount(), 0) << "the candidates found so far are in the table";
 }
 
 // A file that ends early while the search reads it on its worker thread:
