@@ -411,15 +411,22 @@ TEST(Cli, WorksOnOneThreadWhereNoSecondCanBeHad)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to become a user whose process limit is 1";
     TempDir dir;
+    // The other user reaches the files through the folder it starts in, so
+    // neither the umask nor a private temporary folder above it is in the way.
     ::chmod(dir.Path().c_str(), 0777);
     const auto [a, b] = DifferentEverywhere(dir, (1 << 20) + 4096);  // two blocks, many buffers
-    const std::vector<std::string> search = {"--mode", "diff", "-A", a, "-B", b, "--progress"};
-    const Result threaded = RunCli(dir, search);
-    ASSERT_EQ(threaded.status, 0);
-    const auto oneThread = [] {
+    ::chmod(a.c_str(), 0644);
+    ::chmod(b.c_str(), 0644);
+    const std::vector<std::string> search = {"--mode", "diff", "-A", "a", "-B", "b", "--progress"};
+    const Result threaded = Wait(dir, StartCli(dir, search, {}, [&dir] {
+                                     if (::chdir(dir.Path().c_str()) != 0) _exit(125);
+                                 }));
+    ASSERT_EQ(threaded.status, 0) << threaded.err;
+    const std::string expected = FromStartMarker(threaded.out);
+    const auto oneThread = [&dir] {
         const struct rlimit one = {1, 1};
-        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0 ||
-            ::setrlimit(RLIMIT_NPROC, &one) != 0)
+        if (::chdir(dir.Path().c_str()) != 0 || ::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
+            ::setuid(65534) != 0 || ::setrlimit(RLIMIT_NPROC, &one) != 0)
             _exit(125);
         try {
             std::thread([] {}).join();
@@ -428,12 +435,14 @@ TEST(Cli, WorksOnOneThreadWhereNoSecondCanBeHad)
     };
     const Result toStdout = Wait(dir, StartCli(dir, search, {}, oneThread));
     if (toStdout.status == 124) GTEST_SKIP() << "a thread could still be made under RLIMIT_NPROC 1";
-    EXPECT_EQ(toStdout.status, 0);
-    EXPECT_EQ(FromStartMarker(toStdout.out), FromStartMarker(threaded.out));
+    EXPECT_EQ(toStdout.status, 0) << toStdout.err;
+    EXPECT_EQ(toStdout.out.size(), threaded.out.size());
+    EXPECT_TRUE(FromStartMarker(toStdout.out) == expected);
     std::vector<std::string> toFile = search;
-    toFile.insert(toFile.end(), {"-o", dir.File("report.txt")});
-    EXPECT_EQ(Wait(dir, StartCli(dir, toFile, {}, oneThread)).status, 0);
-    EXPECT_EQ(FromStartMarker(ReadFile(dir.File("report.txt"))), FromStartMarker(threaded.out));
+    toFile.insert(toFile.end(), {"-o", "report.txt"});
+    const Result saved = Wait(dir, StartCli(dir, toFile, {}, oneThread));
+    EXPECT_EQ(saved.status, 0) << saved.err;
+    EXPECT_TRUE(FromStartMarker(ReadFile(dir.File("report.txt"))) == expected);
 }
 
 TEST(Cli, HelpPrintsUsage)
