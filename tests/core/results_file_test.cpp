@@ -209,6 +209,9 @@ TEST_F(ResultsFileTest, SavesOnOneThreadWhenNoThreadCanBeMade)
 
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // Started in the folder, nobody needs no way through the folders above
+        // it (a private temporary folder).
+        if (::chdir(m_dir.Path().c_str()) != 0) _exit(3);
         if (::geteuid() == 0 &&
             (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
             _exit(3);
@@ -218,7 +221,7 @@ TEST_F(ResultsFileTest, SavesOnOneThreadWhenNoThreadCanBeMade)
             std::thread([] {}).join();
             _exit(4);  // the limit did not hold
         } catch (const std::system_error&) {}
-        _exit(SaveReportFile(big, path).ok ? 0 : 1);
+        _exit(SaveReportFile(big, "report.txt").ok ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);

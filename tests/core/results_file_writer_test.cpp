@@ -359,9 +359,12 @@ TEST(ResultsFileWriter, PermissionsAsTheyAreForAnotherUser)
         if (c.fileMode) before = StatOf(path);
 
         const ChildOutcome child = InChild([&] {
+            // From the test's folder, the folders above it (a private
+            // temporary folder) are not in the other user's way.
+            if (::chdir(dir.Path().c_str()) != 0) return std::string("cannot enter the folder");
             if (root && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
                 return std::string("cannot become nobody");
-            return Save(path, "new").message();
+            return Save("folder/report.txt", "new").message();
         });
         EXPECT_EQ(child.said, c.error ? c.error.message() : std::error_code().message());
 
