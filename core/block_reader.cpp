@@ -1,4 +1,6 @@
-// The reading of blocks, on the read-ahead thread or in Next(). A slot
+// The reading of blocks. The read-ahead thread plans each block and reads
+// the head of every file's span; the caller reads the tail in Next(), where
+// the block is put together. Without a thread, Next() does both. A slot
 // belongs to the reader until it is published and to the caller from then
 // until it is released.
 #include "core/block_reader.h"
@@ -10,9 +12,28 @@
 
 namespace quarnel {
 
+namespace {
+
+// The caller's share of a block's bytes, in eighths: it also scans the block,
+// so it reads less than the thread that does nothing else.
+constexpr std::size_t kCallerEighths = 3;
+// Below this a block is not worth sharing.
+constexpr std::size_t kSmallestSharedSpan = std::size_t{64} << 10;
+constexpr std::size_t kPage = 4096;
+
+}  // namespace
+
 struct BlockReader::Slot {
     Block block;
     std::vector<std::uint8_t*> data;
+    // The block as planned: its first offset, its length (0: nothing is
+    // left), and where the caller's share of each file's span starts.
+    std::uint64_t base = 0;
+    std::size_t want = 0;
+    std::size_t split = 0;
+    // What each file gave from the start of its span, and why it gave less.
+    std::vector<std::size_t> got;
+    std::vector<std::error_code> errors;
 };
 
 // All slots' buffers in one region, so that they can share huge pages.
@@ -29,6 +50,8 @@ struct BlockReader::Slots {
             for (std::size_t f = 0; f < files; ++f) {
                 slot[i].data.push_back(memory.get() + (i * files + f) * bytesPerFile);
             }
+            slot[i].got.resize(files);
+            slot[i].errors.resize(files);
         }
     }
 };
@@ -51,6 +74,8 @@ BlockReader::BlockReader(const Plan& plan, Memory& memory)
     } else {
         m_slots = Memory(new Slots(m_plan.sources.size(), bytes));
     }
+    m_shareReading = std::none_of(m_plan.sources.begin(), m_plan.sources.end(),
+                                  [](const Source& source) { return source.toItsEnd; });
     // One block needs no thread; and where no thread can be had (tight
     // limits), the blocks are read in Next() instead.
     if (m_plan.length > m_blockSize) {
@@ -71,13 +96,23 @@ BlockReader::~BlockReader()
 
 bool BlockReader::Next(Block& block)
 {
+    block = Block{};
+    if (m_callerDone) return false;
+    Slot* slot = nullptr;
     if (m_thread.joinable()) {
-        block = m_slots->slot[m_handoff.AcquireFilled()].block;
+        slot = &m_slots->slot[m_handoff.AcquireFilled()];
     } else {
-        Fill(0);
-        block = m_slots->slot[0].block;
+        slot = &m_slots->slot[0];
+        if (PlanNext(*slot)) ReadSpan(*slot, 0, slot->split);
     }
-    return block.data != nullptr;
+    if (slot->want == 0) {
+        m_callerDone = true;
+        return false;
+    }
+    ReadSpan(*slot, slot->split, slot->want + m_plan.overlap);
+    m_callerDone = Finish(*slot);
+    block = slot->block;
+    return true;
 }
 
 void BlockReader::Release()
@@ -90,19 +125,24 @@ void BlockReader::ReadAhead()
     for (;;) {
         const std::optional<std::uint32_t> free = m_handoff.AcquireFree();
         if (!free) return;
-        Fill(*free);
+        Slot& slot = m_slots->slot[*free];
+        const bool planned = PlanNext(slot);
+        if (planned) {
+            ReadSpan(slot, 0, slot.split);
+            // A file short of its head cuts this block, so it is the last.
+            m_done = std::any_of(slot.got.begin(), slot.got.end(),
+                                 [&](std::size_t got) { return got < slot.split; });
+        }
         m_handoff.Publish();
-        // A block without data tells the caller that nothing is left.
-        if (!m_slots->slot[*free].block.data) return;
+        // A slot planned empty tells the caller that nothing is left.
+        if (!planned) return;
     }
 }
 
-void BlockReader::Fill(std::uint32_t index)
+bool BlockReader::PlanNext(Slot& slot)
 {
-    Slot& slot = m_slots->slot[index];
-    Block& block = slot.block;
-    block = Block{};
-    if (m_done) return;
+    slot.want = 0;
+    if (m_done) return false;
     const std::vector<Source>& sources = m_plan.sources;
     if (m_plan.skipHoles && m_base < m_plan.length && m_base >= m_noHoleUntil) {
         std::uint64_t dataFrom = m_plan.length;
@@ -116,26 +156,53 @@ void BlockReader::Fill(std::uint32_t index)
         static_cast<std::size_t>(std::min<std::uint64_t>(m_plan.length - m_base, m_blockSize));
     if (want == 0) {
         m_done = true;
-        return;
+        return false;
     }
-    // Every file's bytes for the block and the overlap past it. A file read
-    // to its end that ends here ends the search; any other file that comes
-    // up short fails it, unless the search ended before that offset.
-    std::size_t end = want + m_plan.overlap;  // bytes every file gave
-    std::size_t naturalEnd = end;
+    const std::size_t span = want + m_plan.overlap;
+    slot.base = m_base;
+    slot.want = want;
+    // A file read to its end is read by one thread only: the kernel's files
+    // make up their content as they are read, from the start.
+    slot.split = m_shareReading && span >= kSmallestSharedSpan
+                     ? span - span * kCallerEighths / 8 / kPage * kPage
+                     : span;
+    std::fill(slot.got.begin(), slot.got.end(), std::size_t{0});
+    m_base += want;
+    return true;
+}
+
+void BlockReader::ReadSpan(Slot& slot, std::size_t from, std::size_t to) const
+{
+    if (from >= to) return;
+    for (std::size_t f = 0; f < m_plan.sources.size(); ++f) {
+        if (slot.got[f] < from) continue;  // short already: the rest is not needed
+        const std::size_t got =
+            m_plan.sources[f].file->ReadAt(slot.base + from, slot.data[f] + from, to - from, slot.errors[f]);
+        slot.got[f] = from + got;
+    }
+}
+
+bool BlockReader::Finish(Slot& slot) const
+{
+    // A file read to its end that ends here ends the search; any other file
+    // that comes up short fails it, unless the search ended before that
+    // offset.
+    const std::size_t span = slot.want + m_plan.overlap;
+    Block& block = slot.block;
+    block = Block{};
+    std::size_t end = span;  // bytes every file gave
+    std::size_t naturalEnd = span;
     std::optional<std::size_t> failed;
-    std::size_t failedAt = end;
-    for (std::size_t f = 0; f < sources.size(); ++f) {
-        SearchFile& file = *sources[f].file;
-        const std::size_t got = file.ReadAt(m_base, slot.data[f], want + m_plan.overlap);
-        if (got == want + m_plan.overlap) continue;
-        const std::error_code error = file.LastReadError();
-        if (sources[f].toItsEnd && error == SearchError::EndedEarly) {
+    std::size_t failedAt = span;
+    for (std::size_t f = 0; f < m_plan.sources.size(); ++f) {
+        const std::size_t got = slot.got[f];
+        if (got == span) continue;
+        if (m_plan.sources[f].toItsEnd && slot.errors[f] == SearchError::EndedEarly) {
             naturalEnd = std::min(naturalEnd, got);
         } else if (got < failedAt) {
             failed = f;
             failedAt = got;
-            block.error = error;
+            block.error = slot.errors[f];
         }
         end = std::min(end, got);
     }
@@ -144,12 +211,11 @@ void BlockReader::Fill(std::uint32_t index)
     } else {
         block.error.clear();
     }
-    block.base = m_base;
+    block.base = slot.base;
     block.size = end > m_plan.overlap ? end - m_plan.overlap : 0;
     block.data = slot.data.data();
-    m_base += want;
     // A block cut short is the last, whether the cut was a failure or an end.
-    if (end < want + m_plan.overlap) m_done = true;
+    return end < span;
 }
 
 }  // namespace quarnel

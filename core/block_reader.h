@@ -1,6 +1,8 @@
 // Reads the blocks of a search's files in offset order, ahead of the caller
 // on a thread of its own when there is more than one block, so that reading
-// the next block and scanning this one overlap.
+// the next block and scanning this one overlap. The caller reads the tail of
+// each block itself: copying out of the page cache is most of a search's
+// time, and two threads copy at once faster than one.
 #pragma once
 
 #include <cstddef>
@@ -78,9 +80,14 @@ public:
 private:
     static constexpr std::uint32_t kSlots = 3;
 
-    // Fills slot `index` with the next block, or with a block without data
+    // The next block's first offset and length, passing over holes; false
     // when nothing is left.
-    void Fill(std::uint32_t index);
+    bool PlanNext(Slot& slot);
+    // Reads bytes from .. to of every file's span of the slot's block, for
+    // the files that did not come up short before `from`.
+    void ReadSpan(Slot& slot, std::size_t from, std::size_t to) const;
+    // The slot's block from what every file gave; true when it is the last.
+    bool Finish(Slot& slot) const;
     void ReadAhead();
 
     Plan m_plan;
@@ -89,7 +96,9 @@ private:
     Memory m_slots;
     std::uint64_t m_base = 0;
     std::uint64_t m_noHoleUntil = 0;  // no file has a hole before this offset
-    bool m_done = false;
+    bool m_done = false;              // the reading side planned its last block
+    bool m_callerDone = false;        // the caller was given the last block
+    bool m_shareReading = true;       // the caller reads the tail of each block
     SlotHandoff m_handoff{kSlots};
     std::thread m_thread;  // none: blocks are read in Next()
 };

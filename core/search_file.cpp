@@ -63,11 +63,12 @@ bool SearchFile::ReadsToItsEnd() const
     return Length() == 0;
 }
 
-std::size_t SearchFile::ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size)
+std::size_t SearchFile::ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size,
+                               std::error_code& error) const
 {
-    m_readError.clear();
+    error.clear();
     if (m_fd < 0) {
-        m_readError = std::make_error_code(std::errc::bad_file_descriptor);
+        error = std::make_error_code(std::errc::bad_file_descriptor);
         return 0;
     }
     std::size_t done = 0;
@@ -76,10 +77,10 @@ std::size_t SearchFile::ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::
         if (got > 0) {
             done += static_cast<std::size_t>(got);
         } else if (got == 0) {
-            m_readError = SearchError::EndedEarly;  // before the length taken at the start
+            error = SearchError::EndedEarly;  // before the length taken at the start
             break;
         } else if (errno != EINTR) {
-            m_readError = {errno, std::generic_category()};
+            error = {errno, std::generic_category()};
             break;
         }
     }

@@ -31,12 +31,11 @@ public:
 
     // Reads up to `size` bytes from `offset` into `buffer` and returns how
     // many it read. Fewer than `size` means the file ended early (it shrank)
-    // or a read failed: either way the caller cannot go on, and LastReadError()
-    // tells which.
-    [[nodiscard]] std::size_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size);
-    // Why the last ReadAt came up short: the read's error, or
-    // SearchError::EndedEarly when the file ended.
-    [[nodiscard]] std::error_code LastReadError() const { return m_readError; }
+    // or a read failed: either way the caller cannot go on, and `error` tells
+    // which (the read's error, or SearchError::EndedEarly when the file
+    // ended). Safe to call from several threads at once.
+    [[nodiscard]] std::size_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size,
+                                     std::error_code& error) const;
 
     // Where data next starts at or after `offset`: past `offset` when a hole
     // (a run of unwritten zeros in a sparse file) starts there, else `offset`
@@ -48,7 +47,6 @@ public:
 
 private:
     int m_fd = -1;
-    std::error_code m_readError;
 };
 
 }  // namespace quarnel

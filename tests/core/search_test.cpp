@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/block_reader.h"
 #include "core/report_lines.h"
 #include "core/search.h"
 #include "core/searcher.h"
@@ -415,26 +418,55 @@ private:
     off_t m_size;
 };
 
+// Each block is read in two parts (by the read-ahead thread and by the
+// scanning one), so the cuts fall in either part, in the first block and a
+// later one, and in a search of one block.
 TEST_F(SearchTest, AFileThatShrinksKeepsEarlierMatchesAndLacksTheEnd)
 {
-    constexpr std::size_t kSize = 600 * 1024;
-    std::string a(kSize, 'x'), b(kSize, 'x');
-    b[10] = b[kSize - 10] = 'y';
-    std::array<std::string, 2> paths = {m_dir.Write("a", a), m_dir.Write("b", b)};
-    for (int shrinking : {0, 1}) {
-        SCOPED_TRACE(shrinking);
-        m_sink.messages.clear();
-        ShrinkingClock clock(paths[shrinking], 300 * 1024);
-        const SearchResult result = Search(MakeRequest(paths, 4), &clock);
-        EXPECT_EQ(result.status, SearchStatus::ReadFailed);
-        EXPECT_EQ(result.file, shrinking ? FileSlot::B : FileSlot::A);
-        EXPECT_EQ(result.error, SearchError::EndedEarly);
-        const std::vector<std::string> lines = Lines(m_report);
-        ASSERT_EQ(lines.size(), 7u);  // two paths, sentence, timestamp, start, header, one match
-        EXPECT_EQ(lines.back(), "   10(0x000a)|  120(0x0078)   121(0x0079)");
-        EXPECT_EQ(m_sink.messages,
-                  SjisLines({shrinking ? "ﾌｧｲﾙＢが読み込めません。" : "ﾌｧｲﾙＡが読み込めません。"}));
-        paths[shrinking] = m_dir.Write(shrinking ? "b" : "a", shrinking ? b : a);
+    constexpr std::size_t kBlock = BlockReader::kBlockSize;
+    struct Case {
+        std::size_t size;
+        std::size_t cut;
+    };
+    const Case cases[] = {
+        {600 * 1024, 300 * 1024},          // one block, first part
+        {600 * 1024, 590 * 1024},          // one block, last part
+        {5 * kBlock / 2, kBlock / 4},      // first block, first part
+        {5 * kBlock / 2, kBlock - 100},    // first block, last part
+        {5 * kBlock / 2, kBlock},          // at a block's edge
+        {5 * kBlock / 2, kBlock + 4096},   // second block, first part
+        {5 * kBlock / 2, 2 * kBlock - 1},  // second block, last part
+    };
+    std::vector<std::size_t> differences;
+    for (std::size_t offset = 10; offset < 3 * kBlock; offset += 4093) differences.push_back(offset);
+    char fill = 'w';
+    for (const Case& c : cases) {
+        const auto kept = static_cast<std::size_t>(std::count_if(
+            differences.begin(), differences.end(), [&](std::size_t offset) { return offset < c.cut; }));
+        for (int shrinking : {0, 1}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "size " << c.size << " cut " << c.cut << " file " << shrinking);
+            // Bytes unlike the last search's, which the reading memory still
+            // holds: a block that took them for the cut file's shows at once.
+            fill = fill == 'w' ? 'x' : 'w';
+            std::string a(c.size, fill), b(c.size, fill);
+            for (std::size_t offset : differences) {
+                if (offset < c.size) b[offset] = 'y';
+            }
+            const std::array<std::string, 2> paths = {m_dir.Write("a", a), m_dir.Write("b", b)};
+            m_sink.messages.clear();
+            ShrinkingClock clock(paths[shrinking], static_cast<off_t>(c.cut));
+            const SearchResult result = Search(MakeRequest(paths, 4), &clock);
+            EXPECT_EQ(result.status, SearchStatus::ReadFailed);
+            EXPECT_EQ(result.file, shrinking ? FileSlot::B : FileSlot::A);
+            EXPECT_EQ(result.error, SearchError::EndedEarly);
+            const std::vector<std::string> lines = Lines(m_report);
+            // Two paths, sentence, timestamp, start, header, the matches before the cut.
+            ASSERT_EQ(lines.size(), 6 + kept);
+            EXPECT_EQ(std::stoull(lines.back()), differences[kept - 1]);
+            EXPECT_EQ(m_sink.messages,
+                      SjisLines({shrinking ? "ﾌｧｲﾙＢが読み込めません。" : "ﾌｧｲﾙＡが読み込めません。"}));
+        }
     }
 }
 
