@@ -433,14 +433,16 @@ TEST(Cli, WorksOnOneThreadWhereNoSecondCanBeHad)
             _exit(124);  // the limit does not hold here
         } catch (const std::system_error&) {}
     };
-    const Result toStdout = Wait(dir, StartCli(dir, search, {}, oneThread));
+    // A leak check needs a thread of its own at exit (sanitizer builds).
+    const std::vector<std::string> noLeakCheck = {"ASAN_OPTIONS=detect_leaks=0"};
+    const Result toStdout = Wait(dir, StartCli(dir, search, noLeakCheck, oneThread));
     if (toStdout.status == 124) GTEST_SKIP() << "a thread could still be made under RLIMIT_NPROC 1";
     EXPECT_EQ(toStdout.status, 0) << toStdout.err;
     EXPECT_EQ(toStdout.out.size(), threaded.out.size());
     EXPECT_TRUE(FromStartMarker(toStdout.out) == expected);
     std::vector<std::string> toFile = search;
     toFile.insert(toFile.end(), {"-o", "report.txt"});
-    const Result saved = Wait(dir, StartCli(dir, toFile, {}, oneThread));
+    const Result saved = Wait(dir, StartCli(dir, toFile, noLeakCheck, oneThread));
     EXPECT_EQ(saved.status, 0) << saved.err;
     EXPECT_TRUE(FromStartMarker(ReadFile(dir.File("report.txt"))) == expected);
 }
