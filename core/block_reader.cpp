@@ -14,9 +14,14 @@ namespace quarnel {
 
 namespace {
 
-// The caller's share of a block's bytes, in eighths: it also scans the block,
-// so it reads less than the thread that does nothing else.
-constexpr std::size_t kCallerEighths = 3;
+// The caller's share of a block's bytes, in sixteenths. It also scans the
+// block, so it reads less than the thread that does nothing else; how much
+// less depends on the scan (a difference costs less than a tracked value)
+// and on how fast the page cache copies, so the share follows whichever
+// side was kept waiting.
+constexpr int kFirstCallerShare = 6;
+constexpr int kLeastCallerShare = 1;
+constexpr int kMostCallerShare = 8;
 // Below this a block is not worth sharing.
 constexpr std::size_t kSmallestSharedSpan = std::size_t{64} << 10;
 constexpr std::size_t kPage = 4096;
@@ -74,6 +79,7 @@ BlockReader::BlockReader(const Plan& plan, Memory& memory)
     } else {
         m_slots = Memory(new Slots(m_plan.sources.size(), bytes));
     }
+    m_callerShare.store(kFirstCallerShare, std::memory_order_relaxed);
     m_shareReading = std::none_of(m_plan.sources.begin(), m_plan.sources.end(),
                                   [](const Source& source) { return source.toItsEnd; });
     // One block needs no thread; and where no thread can be had (tight
@@ -100,6 +106,7 @@ bool BlockReader::Next(Block& block)
     if (m_callerDone) return false;
     Slot* slot = nullptr;
     if (m_thread.joinable()) {
+        if (!m_handoff.AnyFilled()) MoveCallerShare(+1);
         slot = &m_slots->slot[m_handoff.AcquireFilled()];
     } else {
         slot = &m_slots->slot[0];
@@ -123,6 +130,7 @@ void BlockReader::Release()
 void BlockReader::ReadAhead()
 {
     for (;;) {
+        if (!m_handoff.AnyFree()) MoveCallerShare(-1);
         const std::optional<std::uint32_t> free = m_handoff.AcquireFree();
         if (!free) return;
         Slot& slot = m_slots->slot[*free];
@@ -163,12 +171,19 @@ bool BlockReader::PlanNext(Slot& slot)
     slot.want = want;
     // A file read to its end is read by one thread only: the kernel's files
     // make up their content as they are read, from the start.
-    slot.split = m_shareReading && span >= kSmallestSharedSpan
-                     ? span - span * kCallerEighths / 8 / kPage * kPage
-                     : span;
+    const auto share = static_cast<std::size_t>(m_callerShare.load(std::memory_order_relaxed));
+    slot.split =
+        m_shareReading && span >= kSmallestSharedSpan ? span - span * share / 16 / kPage * kPage : span;
     std::fill(slot.got.begin(), slot.got.end(), std::size_t{0});
     m_base += want;
     return true;
+}
+
+void BlockReader::MoveCallerShare(int step)
+{
+    int share = m_callerShare.load(std::memory_order_relaxed);
+    while (share + step >= kLeastCallerShare && share + step <= kMostCallerShare &&
+           !m_callerShare.compare_exchange_weak(share, share + step, std::memory_order_relaxed)) {}
 }
 
 void BlockReader::ReadSpan(Slot& slot, std::size_t from, std::size_t to) const

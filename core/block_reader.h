@@ -5,6 +5,7 @@
 // time, and two threads copy at once faster than one.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -89,16 +90,19 @@ private:
     // The slot's block from what every file gave; true when it is the last.
     bool Finish(Slot& slot) const;
     void ReadAhead();
+    // Gives the caller a larger (+1) or smaller (-1) share of the next blocks.
+    void MoveCallerShare(int step);
 
     Plan m_plan;
     std::size_t m_blockSize;
     Memory& m_home;
     Memory m_slots;
     std::uint64_t m_base = 0;
-    std::uint64_t m_noHoleUntil = 0;  // no file has a hole before this offset
-    bool m_done = false;              // the reading side planned its last block
-    bool m_callerDone = false;        // the caller was given the last block
-    bool m_shareReading = true;       // the caller reads the tail of each block
+    std::uint64_t m_noHoleUntil = 0;    // no file has a hole before this offset
+    bool m_done = false;                // the reading side planned its last block
+    bool m_callerDone = false;          // the caller was given the last block
+    std::atomic<int> m_callerShare{0};  // sixteenths of each block
+    bool m_shareReading = true;         // the caller reads the tail of each block
     SlotHandoff m_handoff{kSlots};
     std::thread m_thread;  // none: blocks are read in Next()
 };

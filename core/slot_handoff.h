@@ -52,6 +52,18 @@ public:
         m_released.notify_one();
     }
 
+    // Whether the producer would find a free slot, and the consumer a filled
+    // one, without waiting: which side keeps the other waiting.
+    [[nodiscard]] bool AnyFree() const
+    {
+        return m_filled.load(std::memory_order_relaxed) - m_released.load(std::memory_order_relaxed) <
+               m_slots;
+    }
+    [[nodiscard]] bool AnyFilled() const
+    {
+        return m_filled.load(std::memory_order_relaxed) != m_released.load(std::memory_order_relaxed);
+    }
+
     // Tells a producer that waits, or will wait, for a free slot to give up.
     void Stop()
     {
