@@ -1,6 +1,7 @@
-// The reading of blocks. The read-ahead thread plans each block and reads
-// the head of every file's span; the caller reads the tail in Next(), where
-// the block is put together. Without a thread, Next() does both. A slot
+// The reading of blocks. The read-ahead thread plans each block, reads the
+// head of every file's span and marks the offsets whose bytes it has; the
+// caller reads the tail in Next(), marks the rest and puts the block
+// together. Without a thread, Next() does it all. A slot
 // belongs to the reader until it is published and to the caller from then
 // until it is released.
 #include "core/block_reader.h"
@@ -39,6 +40,10 @@ struct BlockReader::Slot {
     // What each file gave from the start of its span, and why it gave less.
     std::vector<std::size_t> got;
     std::vector<std::error_code> errors;
+    // The block's marks, those of offsets before `markedTo` made by the
+    // read-ahead thread while the bytes it read were still in its cache.
+    std::vector<std::uint64_t> masks;
+    std::size_t markedTo = 0;
 };
 
 // All slots' buffers in one region, so that they can share huge pages.
@@ -57,6 +62,7 @@ struct BlockReader::Slots {
             }
             slot[i].got.resize(files);
             slot[i].errors.resize(files);
+            slot[i].masks.resize((bytesPerFile + 63) / 64);
         }
     }
 };
@@ -79,6 +85,8 @@ BlockReader::BlockReader(const Plan& plan, Memory& memory)
     } else {
         m_slots = Memory(new Slots(m_plan.sources.size(), bytes));
     }
+    m_callerPointers.resize(m_plan.sources.size());
+    m_readerPointers.resize(m_plan.sources.size());
     m_callerShare.store(kFirstCallerShare, std::memory_order_relaxed);
     m_shareReading = std::none_of(m_plan.sources.begin(), m_plan.sources.end(),
                                   [](const Source& source) { return source.toItsEnd; });
@@ -118,6 +126,13 @@ bool BlockReader::Next(Block& block)
     }
     ReadSpan(*slot, slot->split, slot->want + m_plan.overlap);
     m_callerDone = Finish(*slot);
+    if (m_plan.mark) {
+        // The read-ahead thread's marks stand for a block cut after them;
+        // one cut before them is marked again from its start.
+        const std::size_t size = slot->block.size;
+        Mark(*slot, slot->markedTo <= size ? slot->markedTo : 0, size, m_callerPointers);
+        slot->block.masks = slot->masks.data();
+    }
     block = slot->block;
     return true;
 }
@@ -140,6 +155,12 @@ void BlockReader::ReadAhead()
             // A file short of its head cuts this block, so it is the last.
             m_done = std::any_of(slot.got.begin(), slot.got.end(),
                                  [&](std::size_t got) { return got < slot.split; });
+            // The offsets whose values lie wholly in the head.
+            if (m_plan.mark && !m_done) {
+                const std::size_t whole =
+                    std::min(slot.want, slot.split > m_plan.overlap ? slot.split - m_plan.overlap : 0);
+                Mark(slot, 0, whole / 64 * 64, m_readerPointers);
+            }
         }
         m_handoff.Publish();
         // A slot planned empty tells the caller that nothing is left.
@@ -175,6 +196,7 @@ bool BlockReader::PlanNext(Slot& slot)
     slot.split =
         m_shareReading && span >= kSmallestSharedSpan ? span - span * share / 16 / kPage * kPage : span;
     std::fill(slot.got.begin(), slot.got.end(), std::size_t{0});
+    slot.markedTo = 0;
     m_base += want;
     return true;
 }
@@ -195,6 +217,16 @@ void BlockReader::ReadSpan(Slot& slot, std::size_t from, std::size_t to) const
             m_plan.sources[f].file->ReadAt(slot.base + from, slot.data[f] + from, to - from, slot.errors[f]);
         slot.got[f] = from + got;
     }
+}
+
+void BlockReader::Mark(Slot& slot, std::size_t from, std::size_t to,
+                       std::vector<const std::uint8_t*>& pointers) const
+{
+    if (from < to) {
+        for (std::size_t f = 0; f < pointers.size(); ++f) pointers[f] = slot.data[f] + from;
+        m_plan.mark(slot.base + from, pointers.data(), to - from, slot.masks.data() + from / 64);
+    }
+    slot.markedTo = std::max(slot.markedTo, to);
 }
 
 bool BlockReader::Finish(Slot& slot) const

@@ -1,13 +1,16 @@
 // Reads the blocks of a search's files in offset order, ahead of the caller
 // on a thread of its own when there is more than one block, so that reading
 // the next block and scanning this one overlap. The caller reads the tail of
-// each block itself: copying out of the page cache is most of a search's
-// time, and two threads copy at once faster than one.
+// each block itself, and each thread marks the matches in what it read:
+// copying out of the page cache is most of a search's time, two threads
+// copy at once faster than one, and bytes just copied scan fastest on the
+// processor that copied them.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -42,6 +45,14 @@ public:
         std::size_t overlap = 0;
         // Pass over ranges where every file has a hole (reads as zeros).
         bool skipHoles = false;
+        // Marks the offsets base .. base + count - 1 that the search wants:
+        // bit i % 64 of masks[i / 64] for offset base + i, with `data` one
+        // pointer per file to offset `base`. Called on either thread for
+        // parts of a block (starting at multiples of 64), so it must not keep
+        // state of its own. None: blocks are not marked.
+        std::function<void(std::uint64_t base, const std::uint8_t* const* data, std::size_t count,
+                           std::uint64_t* masks)>
+            mark;
     };
 
     // The bytes of every file for offsets base .. base + size - 1 (and
@@ -54,6 +65,8 @@ public:
         std::optional<std::size_t> failed;
         std::error_code error;
         const std::uint8_t* const* data = nullptr;  // one pointer per source
+        // The plan's marks of offsets base .. base + size - 1.
+        const std::uint64_t* masks = nullptr;
     };
 
     struct Slot;
@@ -87,6 +100,9 @@ private:
     // Reads bytes from .. to of every file's span of the slot's block, for
     // the files that did not come up short before `from`.
     void ReadSpan(Slot& slot, std::size_t from, std::size_t to) const;
+    // Marks the slot's offsets from .. to (`from` a multiple of 64), with
+    // `pointers` as room for the files' pointers to `from`.
+    void Mark(Slot& slot, std::size_t from, std::size_t to, std::vector<const std::uint8_t*>& pointers) const;
     // The slot's block from what every file gave; true when it is the last.
     bool Finish(Slot& slot) const;
     void ReadAhead();
@@ -103,6 +119,7 @@ private:
     bool m_callerDone = false;          // the caller was given the last block
     std::atomic<int> m_callerShare{0};  // sixteenths of each block
     bool m_shareReading = true;         // the caller reads the tail of each block
+    std::vector<const std::uint8_t*> m_callerPointers, m_readerPointers;
     SlotHandoff m_handoff{kSlots};
     std::thread m_thread;  // none: blocks are read in Next()
 };

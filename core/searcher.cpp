@@ -230,8 +230,9 @@ SearchResult Searcher::Routine(const SearchRequest& request)
     const std::array<FileSlot, 2> slots = {first, FileSlot::B};
     const SearchResult scanned = Scan(
         plan,
-        [&](const BlockReader::Block& block, const std::uint8_t* const* data, std::uint64_t* masks) {
-            m_with.kernel(rule, data[0], data[sources.size() > 1 ? 1 : 0], block.size, masks);
+        [kernel = m_with.kernel, rule, second = sources.size() > 1 ? 1 : 0](
+            std::uint64_t, const std::uint8_t* const* data, std::size_t count, std::uint64_t* masks) {
+            kernel(rule, data[0], data[second], count, masks);
         },
         [&](std::size_t source, std::error_code error) {
             Tell(CannotRead(slots[source]));
@@ -276,9 +277,8 @@ SearchResult Searcher::TrackRoutine(const TrackRequest& request)
     const TrackKernel kernel = ChosenTrackKernel();
     const SearchResult scanned = Scan(
         plan,
-        [&](const BlockReader::Block& block, const std::uint8_t* const* data, std::uint64_t* masks) {
-            kernel(trackPlan, data, block.base, block.size, masks);
-        },
+        [&trackPlan, kernel](std::uint64_t base, const std::uint8_t* const* data, std::size_t count,
+                             std::uint64_t* masks) { kernel(trackPlan, data, base, count, masks); },
         [&](std::size_t source, std::error_code error) {
             Tell(SnapshotMessage(source, texts::kCannotReadTail));
             return SearchResult{SearchStatus::ReadFailed, std::nullopt, error, source};
@@ -288,27 +288,25 @@ SearchResult Searcher::TrackRoutine(const TrackRequest& request)
     return {};
 }
 
-SearchResult Searcher::Scan(const BlockReader::Plan& plan, const MarkBlock& mark,
-                            const ReadFailure& readFailed)
+SearchResult Searcher::Scan(BlockReader::Plan plan, const MarkBlock& mark, const ReadFailure& readFailed)
 {
+    plan.mark = mark;
     const bool bounded = plan.length != BlockReader::kToTheEnd;
     SearchProgressInfo progress{0, bounded ? plan.length : 0, 0};
     const SearchResult cancelled{SearchStatus::Cancelled, {}, {}};
     if (m_with.progress && !m_with.progress->Continue(progress)) return cancelled;
     std::optional<BlockReader> reader;
-    std::vector<std::uint64_t> masks;
     try {
         reader.emplace(plan, m_readerMemory);
-        masks.resize((std::min<std::uint64_t>(plan.length, BlockReader::kBlockSize) + 63) / 64);
     } catch (const std::bad_alloc&) {
         return Stop(std::make_error_code(std::errc::not_enough_memory));
     }
     for (BlockReader::Block block; reader->Next(block); reader->Release()) {
-        mark(block, block.data, masks.data());
+        const std::uint64_t* masks = block.masks;
         const std::uint8_t* a = block.data[0];
         const std::uint8_t* b = plan.sources.size() > 1 ? block.data[1] : a;
         if (const std::error_code error =
-                m_with.report->AppendMatches({block.base, block.size, masks.data(), a, b, block.data}))
+                m_with.report->AppendMatches({block.base, block.size, masks, a, b, block.data}))
             return Stop(error);
         for (std::size_t group = 0; group * 64 < block.size; ++group) {
             if (masks[group] != 0) progress.lines += static_cast<std::uint64_t>(std::popcount(masks[group]));

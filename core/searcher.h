@@ -63,8 +63,7 @@ public:
 
 private:
     // Marks the matching offsets of a block, one bit each.
-    using MarkBlock = std::function<void(const BlockReader::Block& block, const std::uint8_t* const* data,
-                                         std::uint64_t* masks)>;
+    using MarkBlock = decltype(BlockReader::Plan::mark);
     // Tells that source `source` could not be read, and says how the search ended.
     using ReadFailure = std::function<SearchResult(std::size_t source, std::error_code error)>;
 
@@ -73,7 +72,7 @@ private:
     // Appends the description lines, the timestamp, the start marker and the
     // column header, and begins the match lines.
     SearchResult Heading(std::vector<std::string> lines, std::string columnHeader, const MatchRun& run);
-    SearchResult Scan(const BlockReader::Plan& plan, const MarkBlock& mark, const ReadFailure& readFailed);
+    SearchResult Scan(BlockReader::Plan plan, const MarkBlock& mark, const ReadFailure& readFailed);
     // Appends the closing empty line after a routine that finished.
     SearchResult Closed(SearchResult result);
     void Tell(std::string_view cp932) const;

@@ -175,6 +175,19 @@ TEST_F(BlockEdgeTest, SearchesAcrossBlockEdgesAgreeWithTheByteLoop)
     }
 }
 
+// A block is read, and its first part marked, by the read-ahead thread, the
+// rest by the scanning one: with every offset a match, an offset marked from
+// bytes not yet read, or not marked at all, shows wherever the parts meet.
+TEST_F(BlockEdgeTest, EveryOffsetMatchesWhicheverThreadReadsIt)
+{
+    constexpr std::size_t kBlock = BlockReader::kBlockSize;
+    std::mt19937 random(13);
+    const std::vector<std::uint8_t> a(3 * kBlock + 5, 0xff), b = Bytes(random, a.size());
+    const std::string pathA = m_dir.Write("a", std::string(a.begin(), a.end()));
+    const std::string pathB = m_dir.Write("b", std::string(b.begin(), b.end()));
+    Check(pathA, pathB, a, b, RuleCase{0, 0xff, 0, 0});
+}
+
 // Sparse files: holes read as zeros, and a search that cannot match 0
 // against 0 passes over them.
 TEST_F(BlockEdgeTest, SparseFilesSearchLikeTheirZeros)

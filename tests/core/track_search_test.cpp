@@ -149,6 +149,34 @@ TEST(TrackSearch, CandidatesAcrossBlockEdgesAndAtTheEndMatchThePlainLoop)
     }
 }
 
+// Blocks are read and marked in two parts, by the read-ahead thread and by
+// the scanning one. With a candidate at every offset, one marked from bytes
+// not yet read (a value that runs from one part into the other), or not
+// marked at all, shows wherever the parts meet.
+TEST(TrackSearch, EveryOffsetIsFoundWhicheverThreadReadsIt)
+{
+    TempDir dir;
+    const std::string bytes(3 * BlockReader::kBlockSize + 6, '\x80');
+    TrackRequest request;
+    request.spec.type = ValueType::U32;
+    request.paths = {dir.Write("s0", bytes), dir.Write("s1", bytes)};
+    for (const char* text : {"=0x80808080", "=="})
+        request.spec.conditions.push_back(
+            ParseCondition(text, ValueType::U32, request.spec.conditions.empty()).condition);
+    Report report;
+    FixedClock clock;
+    Searcher searcher({.report = &report, .clock = &clock});
+    ASSERT_EQ(searcher.Run(request).status, SearchStatus::Finished);
+    std::uint64_t next = 0;
+    bool inOrder = true;
+    report.ForEachRecord([&](const MatchRecord& record) {
+        inOrder = inOrder && record.offset == next++;
+        return true;
+    });
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(next, bytes.size() - 3);  // every offset where a whole value starts
+}
+
 TEST(TrackSearch, ReportReadsAsTheHouseReports)
 {
     TempDir dir;
