@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -326,19 +327,21 @@ int main(int argc, char** argv)
         interrupted.signal = SIGTERM;
         interrupted.signalAfter = std::max(0.5, oursTime / 3);
         const ChildRun run = companion(toFile, interrupted);
-        std::size_t entries = 0;
-        std::string names;
+        // The run's own files are expected; anything else was left behind.
+        const std::set<std::string> runFiles = {"small-a", "small-b", "a",  "b",         "c",
+                                                "d",       "d1",      "d2", "report.txt"};
+        std::string leftBehind;
         for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-            ++entries;
-            names += " " + entry.path().filename().string();
+            const std::string name = entry.path().filename().string();
+            if (!runFiles.contains(name)) leftBehind += " " + name;
         }
         const bool untouched = FileSize(file("report.txt")) == old.size();
         std::printf("\n6. SIGTERM %.1f s into that save over an existing file\n", interrupted.signalAfter);
         std::printf(
-            "   exit status %d, old file %s, %zu files in the folder (%s; d1, d2, report.txt: 3); goal: 143, "
-            "untouched, nothing left: %s\n",
-            run.exitStatus, untouched ? "untouched" : "CHANGED", entries, names.c_str(),
-            Verdict(run.exitStatus == 128 + SIGTERM && untouched && entries == 3));
+            "   exit status %d, old file %s, left beside it:%s; goal: 143, untouched, nothing left: %s\n",
+            run.exitStatus, untouched ? "untouched" : "CHANGED",
+            leftBehind.empty() ? " nothing" : leftBehind.c_str(),
+            Verdict(run.exitStatus == 128 + SIGTERM && untouched && leftBehind.empty()));
     }
 
     std::filesystem::remove_all(dir);

@@ -49,7 +49,13 @@ public:
 
 private:
     static constexpr std::uint32_t kBuffers = 4;
-    static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+    // Large enough that most of a buffer has left the formatting processor's
+    // own cache when the writer copies it: copying lines straight out of
+    // another processor's cache made the writing thread several times slower
+    // than the disk (a 13 GB report took 15 to 20 s with 1 MiB buffers,
+    // 11.5 to 12.7 s with these, against 7.6 to 10.7 s for write() and
+    // fsync() of as many bytes).
+    static constexpr std::size_t kBufferSize = std::size_t{8} << 20;
     // Room a match line and its line end may take, with the writer's slack.
     static constexpr std::size_t kLineRoom = kMaxMatchLine + 32;
 
