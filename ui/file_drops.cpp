@@ -10,10 +10,6 @@
 #include <QWidget>
 #include <vector>
 
-namespace {
-
-// The local paths the drag holds, in its order; empty when any of its items
-// is not a local file or is a folder, since the window can take none of it.
 QStringList DraggedFiles(const QMimeData& data)
 {
     QStringList files;
@@ -25,16 +21,12 @@ QStringList DraggedFiles(const QMimeData& data)
     return files;
 }
 
-// A file is copied from, never moved: a source that offers only a move (it
-// would delete the file once the drop is done) is refused.
 Qt::DropAction ReadingAction(Qt::DropActions offered)
 {
     if (offered & Qt::CopyAction) return Qt::CopyAction;
     if (offered & Qt::LinkAction) return Qt::LinkAction;
     return Qt::IgnoreAction;
 }
-
-}  // namespace
 
 FileDrops::FileDrops(QWidget* window, QLineEdit* fileA, QLineEdit* fileB)
     : QObject(window), m_fileA(fileA), m_fileB(fileB)

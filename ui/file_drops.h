@@ -3,9 +3,18 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 
 class QLineEdit;
+class QMimeData;
 class QWidget;
+
+// The local paths a drag holds, in its order; empty when any of its items is
+// not a local file or is a folder, since no window can take any of it.
+QStringList DraggedFiles(const QMimeData& data);
+// A file is copied from, never moved: a source that offers only a move (it
+// would delete the file once the drop is done) is refused.
+Qt::DropAction ReadingAction(Qt::DropActions offered);
 
 // Takes the drags of files over `window` and over every control in it that
 // takes drops of its own (its line edits), and puts the paths into `fileA`

@@ -3,36 +3,10 @@
 #include "ui/snapshot_drops.h"
 
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QMimeData>
-#include <QUrl>
 #include <QWidget>
 
-namespace {
-
-// The local paths the drag holds, in its order; empty when any of its items
-// is not a local file or is a folder, since the window can take none of it.
-QStringList DraggedFiles(const QMimeData& data)
-{
-    QStringList files;
-    for (const QUrl& url : data.urls()) {
-        const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
-        if (path.isEmpty() || QFileInfo(path).isDir()) return {};
-        files << path;
-    }
-    return files;
-}
-
-// A file is copied from, never moved: a source that offers only a move (it
-// would delete the file once the drop is done) is refused.
-Qt::DropAction ReadingAction(Qt::DropActions offered)
-{
-    if (offered & Qt::CopyAction) return Qt::CopyAction;
-    if (offered & Qt::LinkAction) return Qt::LinkAction;
-    return Qt::IgnoreAction;
-}
-
-}  // namespace
+#include "ui/file_drops.h"
 
 SnapshotDrops::SnapshotDrops(QWidget* window, std::function<void(const QStringList&)> add)
     : QObject(window), m_add(std::move(add))
