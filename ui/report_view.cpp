@@ -92,16 +92,20 @@ quarnel::Report* ReportView::GetReport() const
 void ReportView::Refresh()
 {
     const std::uint64_t count = m_report ? m_report->LineCount() : 0;
-    if (count < m_lineCount || count == 0) {
+    const bool emptied = count < m_lineCount || count == 0;
+    if (emptied) {
         // Emptied: the old places mean nothing in the new text.
         m_anchor = m_cursor = TextPosition{};
         m_topLine = 0;
         horizontalScrollBar()->setValue(0);
     }
+    // Lines that come in below the last row in sight change only the scroll
+    // bars: while a search fills a report, the text in sight is painted once.
+    const bool rowsInSightChange = emptied || m_lineCount <= m_topLine + VisibleLines();
     m_lineCount = count;
     m_longestLine = m_report ? m_report->LongestLine() : 0;
     UpdateScrollBars();
-    viewport()->update();
+    if (rowsInSightChange) viewport()->update();
 }
 
 void ReportView::StartCatchingUp()
