@@ -38,6 +38,11 @@ void WriteChangedCopy(const std::string& from, const std::string& to, std::uint6
 // A sparse file of `size` bytes whose last `dataSize` bytes are random.
 void WriteSparseTail(const std::string& path, std::uint64_t size, std::uint64_t dataSize, std::uint64_t seed);
 
+// Writes `path`'s pages to disk and asks the kernel to drop them from the
+// page cache, so that the next read comes from the disk. Returns false where
+// the kernel keeps them (the file is then read from memory as before).
+[[nodiscard]] bool DropFromPageCache(const std::string& path);
+
 // The process's peak resident set size so far, in bytes (VmHWM).
 [[nodiscard]] std::uint64_t PeakRss();
 // Resets the peak to the current size, so growth can be measured from here.

@@ -5,9 +5,11 @@
 // search on a worker thread reporting to the progress tracker, the progress
 // dialog past 0.3 s, the results window shown and Memo1 painting the report).
 // Prints medians and the ratio, which says what the window and its progress
-// display add, and the processor time of the user-interface thread while the
-// dialog is up. Then stops a search from the dialog and prints how long it
-// took to end.
+// display add. Then Memo1 on a large report held in memory and past its
+// budget in the temporary file; the processor time the user-interface thread
+// spends while the progress dialog is up; and, with the files read from the
+// disk (dropped from the page cache before each run) so that the dialog is up
+// a while, how long a stop from the dialog takes.
 //
 //   quarnel-window-bench [--dir DIR] [--size-mib N] [--dense-mib N] [--runs N]
 //
@@ -15,6 +17,7 @@
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -26,13 +29,16 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "core/results_file.h"
 #include "core/search.h"
 #include "ui/app.h"
 #include "ui/main.h"
 #include "ui/progress_dialog.h"
+#include "ui/report_view.h"
 #include "ui/res.h"
 #include "ui/tab_strip.h"
 #include "ui/ver.h"
@@ -109,35 +115,59 @@ double ThreadProcessorSeconds()
 // Starts `c` from the window and measures, while the progress dialog is up,
 // the wall-clock time and the processor time of this thread, the user
 // interface's: what the display costs, apart from the search on its worker
-// thread. Zero seconds when the dialog never came up.
+// thread. Apart from the whole, the same from half a second after the dialog
+// showed, when what showing it costs once (making its window, the first
+// paint) is behind. Zero seconds when the dialog never came up.
 struct DisplayCost {
-    double seconds = 0;
-    double cpu = 0;
+    double seconds = 0, cpu = 0;
+    double settledSeconds = 0, settledCpu = 0;
 };
 DisplayCost MeasureTheDisplay(const Case& c)
 {
+    using Clock = std::chrono::steady_clock;
     struct Watch : QObject {
         bool eventFilter(QObject* watched, QEvent* event) override
         {
             if (!qobject_cast<ProgressDialog*>(watched)) return false;
             if (event->type() == QEvent::Show) {
-                shownAt = std::chrono::steady_clock::now();
+                shownAt = Clock::now();
                 cpuAtShow = ThreadProcessorSeconds();
+                QTimer::singleShot(500, this, [this] {
+                    settledAt = Clock::now();
+                    cpuAtSettled = ThreadProcessorSeconds();
+                });
             } else if (event->type() == QEvent::Hide && cpuAtShow >= 0) {
-                cost.seconds =
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - shownAt).count();
-                cost.cpu = ThreadProcessorSeconds() - cpuAtShow;
+                const Clock::time_point now = Clock::now();
+                const double cpu = ThreadProcessorSeconds();
+                cost.seconds = std::chrono::duration<double>(now - shownAt).count();
+                cost.cpu = cpu - cpuAtShow;
+                if (cpuAtSettled >= 0) {
+                    cost.settledSeconds = std::chrono::duration<double>(now - settledAt).count();
+                    cost.settledCpu = cpu - cpuAtSettled;
+                }
             }
             return false;
         }
-        std::chrono::steady_clock::time_point shownAt;
-        double cpuAtShow = -1;
+        Clock::time_point shownAt, settledAt;
+        double cpuAtShow = -1, cpuAtSettled = -1;
         DisplayCost cost;
     } watch;
     qApp->installEventFilter(&watch);
     SearchFromTheWindow(c);
     qApp->removeEventFilter(&watch);
     return watch.cost;
+}
+
+// The progress dialog while it is up. It keeps input from the other windows
+// itself rather than through Qt's modality, so it is not the active modal
+// widget: it is looked for among the windows.
+ProgressDialog* ShownProgressDialog()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<ProgressDialog*>(widget); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
 }
 
 // Starts `c` from the window, clicks 中止 on the progress dialog once it has
@@ -151,7 +181,7 @@ double StopFromTheDialog(const Case& c, double after)
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (auto* dialog = qobject_cast<ProgressDialog*>(modal); dialog && clickedAt == Clock::time_point{}) {
+        if (ProgressDialog* dialog = ShownProgressDialog(); dialog && clickedAt == Clock::time_point{}) {
             if (shownAt == Clock::time_point{}) shownAt = Clock::now();
             if (std::chrono::duration<double>(Clock::now() - shownAt).count() >= after) {
                 clickedAt = Clock::now();
@@ -169,6 +199,50 @@ double StopFromTheDialog(const Case& c, double after)
     return std::chrono::duration<double, std::milli>(toldAt - clickedAt).count();
 }
 
+// How Memo1 handles one report: opening and painting it, Ctrl+End, a hundred
+// Page Ups each painted, copying its last 100,000 lines, and saving it.
+struct ViewTimes {
+    double open = 0, end = 0, pageUps = 0, copy = 0, save = 0;
+};
+ViewTimes TimeTheView(quarnel::Report& report)
+{
+    const auto press = [](QWidget* widget, int key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent down(QEvent::KeyPress, key, modifiers);
+        QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+        QApplication::sendEvent(widget, &down);
+        QApplication::sendEvent(widget, &up);
+    };
+    ViewTimes times;
+    ReportView view;
+    view.setFont(Form3->Memo1->font());
+    view.resize(Form3->Memo1->size());
+    times.open = Seconds([&] {
+        view.SetReport(&report);
+        view.show();
+        std::ignore = view.grab();
+    });
+    times.end = Seconds([&] {
+        press(&view, Qt::Key_End, Qt::ControlModifier);
+        std::ignore = view.grab();
+    });
+    times.pageUps = Seconds([&] {
+        for (int i = 0; i < 100; ++i) {
+            press(&view, Qt::Key_PageUp, Qt::NoModifier);
+            std::ignore = view.grab();
+        }
+    });
+    const std::uint64_t last = report.LineCount() - 1;
+    times.copy = Seconds([&] {
+        view.SetSelection({.line = last - 100'000}, {.line = last});
+        if (!view.SelectedText()) std::exit(1);
+    });
+    times.save = Seconds([&] {
+        if (!quarnel::SaveReportFile(report, "/dev/null").ok) std::exit(1);
+    });
+    view.SetReport(nullptr);
+    return times;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -177,7 +251,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
     quarnel::bench::Options defaults;
-    defaults.denseMiB = 64;
+    defaults.denseMiB = 256;
     defaults.runs = 3;
     const quarnel::bench::Options options =
         quarnel::bench::ParseOptions(argc, argv, "quarnel-window-bench", defaults);
@@ -229,27 +303,109 @@ int main(int argc, char** argv)
         std::printf("      cpu:  core %7.3f s   window %7.3f s   %6.3f x\n", dc, wc, wc / dc);
     }
 
-    std::printf(
-        "\nWhat the user-interface thread does while the dialog is up (the dialog read five\n"
-        "times a second, Memo1 taking in lines ten times a second), in processor time:\n");
-    for (const Case& c : cases) {
-        const DisplayCost cost = MeasureTheDisplay(c);
-        if (cost.seconds == 0) {
-            std::printf("   %-48s no dialog: the search ended within 0.3 s\n", c.name);
-        } else {
-            std::printf("   %-48s %6.1f ms in %6.3f s: %5.2f %% of the search's time\n", c.name,
-                        cost.cpu * 1e3, cost.seconds, 100 * cost.cpu / cost.seconds);
+    // Memo1 on the dense report, held in memory and, past a small budget, in
+    // the temporary file: the second must show, scroll, copy and save as the
+    // first does.
+    {
+        const Case& dense = cases[2];
+        const auto fill = [&](quarnel::Report& report) {
+            quarnel::Searcher searcher({.report = &report});
+            const quarnel::SearchRequest request =
+                quarnel::RequestFromWindow(*quarnel::ModeOfTab(dense.mode), 0, 0, quarnel::kFileA);
+            if (searcher.Run(request).status != quarnel::SearchStatus::Finished) std::exit(1);
+        };
+        constexpr std::uint64_t kSmallBudget = std::uint64_t{16} << 20;
+        quarnel::Report held(std::uint64_t{1} << 40), spilled(kSmallBudget);
+        fill(held);
+        fill(spilled);
+        std::printf(
+            "\nMemo1 on the every-offset report (%llu lines): held in memory, and past a budget of\n"
+            "16 MiB with %.0f MiB of its records in the temporary file; median of %d runs\n",
+            static_cast<unsigned long long>(held.LineCount()),
+            static_cast<double>(spilled.MatchFileBytes()) / kMiB, options.runs);
+        std::vector<ViewTimes> inMemory, inFile;
+        for (int run = 0; run < options.runs; ++run) {
+            inMemory.push_back(TimeTheView(held));
+            inFile.push_back(TimeTheView(spilled));
         }
+        const auto row = [&](const char* what, double ViewTimes::*field, double unit, const char* unitName) {
+            std::vector<double> m, f;
+            for (const ViewTimes& t : inMemory) m.push_back(t.*field);
+            for (const ViewTimes& t : inFile) f.push_back(t.*field);
+            std::printf("   %-40s memory %9.2f %s   file %9.2f %s   %6.2f x\n", what, Median(m) * unit,
+                        unitName, Median(f) * unit, unitName, Median(f) / Median(m));
+        };
+        row("open and paint", &ViewTimes::open, 1e3, "ms");
+        row("Ctrl+End and paint", &ViewTimes::end, 1e3, "ms");
+        row("100 x (Page Up and paint)", &ViewTimes::pageUps, 1e3, "ms");
+        row("copy the last 100,000 lines", &ViewTimes::copy, 1e3, "ms");
+        row("save to /dev/null", &ViewTimes::save, 1, "s ");
     }
 
-    std::printf("\nStopping the first search from the progress dialog, 0.1 s after it shows:\n");
-    for (int run = 0; run < options.runs; ++run) {
-        const double ms = StopFromTheDialog(cases[0], 0.1);
-        if (ms < 0) {
-            std::printf("   not stopped: the search ended before the dialog's button was clicked\n");
-        } else {
-            std::printf("   %.1f ms from the click on 中止 to the message (%llu lines kept)\n", ms,
-                        static_cast<unsigned long long>(quarnel::SearchReport().LineCount()));
+    // What the display costs while it is up: on the every-offset search,
+    // page-cached, where the search keeps both processors busy and any time the
+    // user-interface thread takes is time the search might have had; and on a
+    // search long enough to watch, the first pair read from the disk as a user
+    // meets it the first time, each run after the files were dropped from the
+    // page cache.
+    std::printf(
+        "\nThe user-interface thread's processor time while the dialog is up (the dialog read\n"
+        "five times a second, Memo1 taking in lines ten times a second), as a share of that time,\n"
+        "median of %d runs; goal <= 2 %% once the dialog has shown:\n",
+        options.runs);
+    const auto displayShares = [&](const char* what, const Case& c, const std::function<void()>& prepare) {
+        std::vector<double> shown, whole, settled;
+        for (int run = 0; run < options.runs; ++run) {
+            prepare();
+            const DisplayCost cost = MeasureTheDisplay(c);
+            if (cost.seconds > 0) {
+                shown.push_back(cost.seconds);
+                whole.push_back(100 * cost.cpu / cost.seconds);
+            }
+            if (cost.settledSeconds > 0) settled.push_back(100 * cost.settledCpu / cost.settledSeconds);
+        }
+        std::printf("   %s\n", what);
+        if (shown.empty()) {
+            std::printf("      no dialog: the search ended within 0.3 s\n");
+            return;
+        }
+        std::printf("      up %.2f s: %.2f %%, showing the dialog included\n", Median(shown), Median(whole));
+        if (settled.empty()) return;
+        std::printf("      from half a second after it showed: %.2f %% (runs:", Median(settled));
+        for (const double share : settled) std::printf(" %.2f", share);
+        std::printf("): %s\n", Median(settled) <= 2 ? "met" : "NOT MET");
+    };
+    displayShares(cases[2].name, cases[2], [] {});
+    const Case& longCase = cases[0];
+    const auto cold = [&] {
+        return quarnel::bench::DropFromPageCache(longCase.a) && quarnel::bench::DropFromPageCache(longCase.b);
+    };
+    if (!cold()) {
+        std::printf(
+            "   The kernel keeps the files in its page cache: no figures for searches read from the disk.\n");
+    } else {
+        displayShares("difference search, 1000 changes, files read from the disk", longCase,
+                      [&] { std::ignore = cold(); });
+
+        std::printf(
+            "\nStopping the difference search from the progress dialog, 0.5 s after it shows, its files\n"
+            "read from the disk:\n");
+        std::vector<double> stops;
+        for (int run = 0; run < options.runs; ++run) {
+            std::ignore = cold();
+            const double ms = StopFromTheDialog(longCase, 0.5);
+            if (ms < 0) {
+                std::printf("   not stopped: the search ended before the dialog's button was clicked\n");
+            } else {
+                stops.push_back(ms);
+                std::printf("   %.1f ms from the click on 中止 to the message (%llu lines kept)\n", ms,
+                            static_cast<unsigned long long>(quarnel::SearchReport().LineCount()));
+            }
+        }
+        if (!stops.empty()) {
+            std::printf("   slowest %.1f ms; goal <= 100 ms: %s\n",
+                        *std::max_element(stops.begin(), stops.end()),
+                        *std::max_element(stops.begin(), stops.end()) <= 100 ? "met" : "NOT MET");
         }
     }
     quarnel::ClearReport();
