@@ -82,10 +82,13 @@ void TellReason(const CliOptions& options, const quarnel::SearchResult& result)
     }
 }
 
-// The save's message and the system's reason; the exit status of a failed write.
-int CannotSave(std::error_code error)
+// The save's message, then the file and the system's reason as for a file
+// that cannot be read; the exit status of a failed write.
+int CannotSave(const CliOptions& options, std::error_code error)
 {
-    std::cerr << ForTerminal(quarnel::texts::kCannotSave) << " (" << error.message() << ")\n";
+    std::cerr << ForTerminal(quarnel::texts::kCannotSave) << '\n'
+              << "quarnel-cli: " << (options.output.empty() ? "standard output" : options.output) << ": "
+              << error.message() << '\n';
     return 1;
 }
 
@@ -142,7 +145,7 @@ int Stream(const CliOptions& options, quarnel::ResultsFileWriter& writer, quarne
     if (!error) error = writer.Commit();
     if (error) {
         writer.Abort();
-        return CannotSave(error);
+        return CannotSave(options, error);
     }
     return result.Finished() ? 0 : 1;
 }
@@ -184,7 +187,7 @@ int HoldThenSave(const CliOptions& options, quarnel::ResultsFileWriter& writer,
     if (!error) error = writer.Commit();
     if (error) {
         writer.Abort();
-        return CannotSave(error);
+        return CannotSave(options, error);
     }
     return result.Finished() ? 0 : 1;
 }
@@ -216,7 +219,8 @@ int main(int argc, char** argv)
     std::variant<quarnel::ResultsFileWriter, std::error_code> begun =
         options.output.empty() ? quarnel::ResultsFileWriter::ToDescriptor(STDOUT_FILENO)
                                : quarnel::ResultsFileWriter::Begin(options.output);
-    if (const std::error_code* error = std::get_if<std::error_code>(&begun)) return CannotSave(*error);
+    if (const std::error_code* error = std::get_if<std::error_code>(&begun))
+        return CannotSave(options, *error);
     quarnel::ResultsFileWriter& writer = std::get<quarnel::ResultsFileWriter>(begun);
 
     const bool showProgress = options.progress.value_or(!options.output.empty() && ::isatty(STDERR_FILENO));

@@ -16,6 +16,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -212,10 +213,20 @@ TEST(Cli, OutputFileIsReplacedOnlyWhenComplete)
     EXPECT_EQ(saved.out, "");
     EXPECT_NE(ReadFile(report).find("    3(0x0003)|   97(0x0061)    98(0x0062)\r\n"), std::string::npos);
 
-    const Result full = RunCli(dir, {"--mode", "diff", "-A", a, "-B", b, "-o", "/dev/full"});
-    EXPECT_EQ(full.status, 1);
-    const std::string message = "ﾌｧｲﾙが保存できません。 (";
-    EXPECT_EQ(full.err.substr(0, message.size()), message);
+    // A save that fails says so, then names the file and the system's reason.
+    std::filesystem::create_symlink("loop", dir.File("loop"));
+    const std::pair<std::string, std::string> failures[] = {
+        {"/dev/full", "No space left on device"},
+        {dir.File("none/report.txt"), "No such file or directory"},
+        {dir.File("loop"), "Too many levels of symbolic links"},
+    };
+    for (const auto& [path, reason] : failures) {
+        SCOPED_TRACE(path);
+        const Result failed = RunCli(dir, {"--mode", "diff", "-A", a, "-B", b, "-o", path});
+        EXPECT_EQ(failed.status, 1);
+        EXPECT_EQ(failed.err, "ﾌｧｲﾙが保存できません。\nquarnel-cli: " + path + ": " + reason + "\n");
+    }
+    EXPECT_EQ(std::filesystem::read_symlink(dir.File("loop")), "loop") << "the loop is left as it was";
 }
 
 // track's usage errors: each a one-line reason and exit status 2, with
