@@ -30,7 +30,9 @@ TEST(Cp932, EachByteThatIsNoUtf8BecomesOneQuestionMark)
         {"CutAtTheEnd", "a\xe3\x81", "a??"},
         {"ContinuationAlone", "\x80\xbfx", "??x"},
         {"Overlong", "\xc0\xaf.", "??."},
-        {"Surrogate", "\xed\xa0\x80!", "??" "?!"},
+        {"Surrogate", "\xed\xa0\x80!",
+         "??"
+         "?!"},
         {"BeyondUnicode", "\xf4\x90\x80\x80", "????"},
         {"CharacterCp932Lacks", "\xc3\xbc.bin", "?.bin"},
         {"ValidAroundInvalid", "\xe3\x83\x87\xff\xe3\x83\x87", "\x83\x66?\x83\x66"},
