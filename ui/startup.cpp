@@ -11,6 +11,7 @@
 #include "ui/main.h"
 #include "ui/res.h"
 #include "ui/start_arguments.h"
+#include "ui/termination_signals.h"
 #include "ui/track.h"
 #include "ui/ver.h"
 
@@ -69,6 +70,7 @@ int RunQuarnel(int& argc, char** argv)
         std::cout << early.output << std::flush;
         return 0;
     }
+    EndSavesCleanlyOnTerminationSignals();
     GuardedApplication qtApplication(argc, argv);
     // Qt has taken its own options out of argv by now.
     const StartArguments arguments = ParseStartArguments(argc, argv);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <QApplication>
 #include <QClipboard>
@@ -22,11 +23,15 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <variant>
 
 #include "core/report.h"
+#include "core/results_file_writer.h"
 #include "core/search.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/ui_test_support.h"
@@ -35,6 +40,7 @@
 #include "ui/report_view.h"
 #include "ui/res.h"
 #include "ui/save_dialog.h"
+#include "ui/termination_signals.h"
 
 using quarnel::testing::Activate;
 using quarnel::testing::Click;
@@ -584,4 +590,34 @@ TEST_F(ResultsWindow, SelectionTooLargeToCopyIsToldInTheMessageBox)
     EXPECT_EQ(message.caption, QStringLiteral("エラー"));
     EXPECT_EQ(message.text, QStringLiteral("選択範囲が大きすぎるため、コピーできません。"));
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+}
+
+// A signal that ends the program in the middle of a save written to a named
+// new file (where the file system cannot make one without a name): the new
+// file goes with the program, the old report stays as it was, and the signal
+// still ends the program as it would have.
+TEST(TerminationSignals, AnInterruptedSaveLeavesNothingBesideTheOldFile)
+{
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        TempDir dir;
+        const std::string path = dir.Write("report.txt", "old report");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            EndSavesCleanlyOnTerminationSignals();
+            auto begun = quarnel::ResultsFileWriter::Begin(path, std::nullopt, quarnel::TemporaryFile::Named);
+            auto* writer = std::get_if<quarnel::ResultsFileWriter>(&begun);
+            if (!writer || writer->Write("new report, cut short")) ::_exit(3);
+            if (std::distance(std::filesystem::directory_iterator(dir.Path()), {}) != 2) ::_exit(4);
+            ::raise(signal);
+            ::_exit(5);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_EQ(ReadFile(path), "old report");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+    }
 }
