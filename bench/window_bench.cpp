@@ -80,7 +80,9 @@ void SearchDirectly(const Case& c)
 {
     quarnel::SearchPaths = {c.a, c.b};
     quarnel::ClearReport();
-    quarnel::Searcher bare({.report = &quarnel::SearchReport()});
+    // One searcher for every run, as the windows keep theirs: its reading
+    // memory is made once.
+    static quarnel::Searcher bare({.report = &quarnel::SearchReport()});
     const quarnel::SearchRequest request =
         quarnel::RequestFromWindow(*quarnel::ModeOfTab(c.mode), c.valueA, 0, quarnel::kFileA);
     if (bare.Run(request).status != quarnel::SearchStatus::Finished) {
