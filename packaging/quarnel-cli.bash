@@ -2,17 +2,48 @@
 # take, and file names after -A, -B and -o. Needs nothing of the
 # bash-completion package's helpers.
 
+# The values an option takes, blank-separated; nothing for any other word.
+_quarnel_cli_values()
+{
+    case $1 in
+        --mode) echo 'value pair match change diff' ;;
+        --target) echo 'A B' ;;
+        --sign) echo '+ -' ;;
+        --type) echo 'u8 s8 u16 s16 u32 s32 u64 s64 f32 f64' ;;
+    esac
+}
+
 _quarnel_cli()
 {
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
+    # --option=value. While "=" is in COMP_WORDBREAKS, as it is by default,
+    # bash splits "--mode=di" into "--mode", "=" and "di" (and "--mode=" into
+    # "--mode" and "="), and readline replaces only what follows the "=": the
+    # values alone are offered. Without it the word is whole, and so are the
+    # words offered.
+    local option= value=
+    if [[ $cur == = && $prev == --* ]]; then
+        option=$prev
+    elif [[ $prev == = ]] && ((COMP_CWORD > 1)) && [[ ${COMP_WORDS[COMP_CWORD - 2]} == --* ]]; then
+        option=${COMP_WORDS[COMP_CWORD - 2]} value=$cur
+    fi
+    if [[ -n $option ]]; then
+        mapfile -t COMPREPLY < <(compgen -W "$(_quarnel_cli_values "$option")" -- "$value")
+        return
+    fi
+    if [[ $cur == --*=* ]]; then
+        option=${cur%%=*}
+        mapfile -t COMPREPLY < <(compgen -P "$option=" -W "$(_quarnel_cli_values "$option")" -- "${cur#*=}")
+        return
+    fi
     # track: its options until the first snapshot, then a file and its
     # condition by turns.
     if [[ ${COMP_WORDS[1]-} == track ]] && ((COMP_CWORD > 1)); then
         if [[ $prev == --type ]]; then
-            mapfile -t COMPREPLY < <(compgen -W 'u8 s8 u16 s16 u32 s32 u64 s64 f32 f64' -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W "$(_quarnel_cli_values --type)" -- "$cur")
         elif [[ $prev == -o || $cur != -* ]]; then
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
@@ -21,31 +52,9 @@ _quarnel_cli()
         fi
         return
     fi
-    # --option=value: offer the option's values after the equals sign.
-    case $cur in
-        --mode=* | --target=* | --sign=* | --type=*)
-            local option=${cur%%=*} value=${cur#*=} words
-            case $option in
-                --mode) words='value pair match change diff' ;;
-                --target) words='A B' ;;
-                --sign) words='+ -' ;;
-                --type) words='u8 s8 u16 s16 u32 s32 u64 s64 f32 f64' ;;
-            esac
-            mapfile -t COMPREPLY < <(compgen -P "$option=" -W "$words" -- "$value")
-            return
-            ;;
-    esac
     case $prev in
-        --mode)
-            mapfile -t COMPREPLY < <(compgen -W 'value pair match change diff' -- "$cur")
-            return
-            ;;
-        --target)
-            mapfile -t COMPREPLY < <(compgen -W 'A B' -- "$cur")
-            return
-            ;;
-        --sign)
-            mapfile -t COMPREPLY < <(compgen -W '+ -' -- "$cur")
+        --mode | --target | --sign)
+            mapfile -t COMPREPLY < <(compgen -W "$(_quarnel_cli_values "$prev")" -- "$cur")
             return
             ;;
         --value-a | --value-b)

@@ -2,8 +2,11 @@
 #include "ui/startup.h"
 
 #include <QLineEdit>
+#include <algorithm>
 #include <exception>
 #include <iostream>
+#include <string_view>
+#include <vector>
 
 #include "ui/app.h"
 #include "ui/exceptions.h"
@@ -63,7 +66,7 @@ int StartUpWithFiles(const QStringList& files)
     });
 }
 
-int RunQuarnel(int& argc, char** argv)
+int RunQuarnel(int argc, char** argv)
 {
     // The help needs no display: it is answered before Qt looks for one.
     if (const StartArguments early = ParseStartArguments(argc, argv); early.exitStatus == 0) {
@@ -71,9 +74,19 @@ int RunQuarnel(int& argc, char** argv)
         return 0;
     }
     EndSavesCleanlyOnTerminationSignals();
-    GuardedApplication qtApplication(argc, argv);
-    // Qt has taken its own options out of argv by now.
-    const StartArguments arguments = ParseStartArguments(argc, argv);
+    // Qt takes its options wherever they stand, past "--" too, so it is shown
+    // only the arguments before "--": a file named "-reverse" after it stays
+    // a file. Qt keeps `qtArgv` for the application's life.
+    char** const optionsEnd = std::find_if(argv + std::min(argc, 1), argv + argc,
+                                           [](const char* arg) { return std::string_view(arg) == "--"; });
+    std::vector<char*> qtArgv(argv, optionsEnd);
+    qtArgv.push_back(nullptr);
+    int qtArgc = static_cast<int>(optionsEnd - argv);
+    GuardedApplication qtApplication(qtArgc, qtArgv.data());
+    // What Qt left of its part, then "--" and the files after it.
+    std::vector<const char*> rest(qtArgv.begin(), qtArgv.begin() + qtArgc);
+    rest.insert(rest.end(), optionsEnd, argv + argc);
+    const StartArguments arguments = ParseStartArguments(static_cast<int>(rest.size()), rest.data());
     std::cout << arguments.output << std::flush;
     std::cerr << arguments.error << std::flush;
     if (arguments.exitStatus) return *arguments.exitStatus;

@@ -21,6 +21,7 @@
 [[nodiscard]] int StartUpWithFiles(const QStringList& files);
 
 // The whole program: the command line (the help before anything else, then
-// what Qt leaves of it), Qt's application object, then StartUpWithFiles.
-// Returns 2 for an unknown option, 0 after the help.
-[[nodiscard]] int RunQuarnel(int& argc, char** argv);
+// what Qt leaves of the arguments before "--", and those after it), Qt's
+// application object, then StartUpWithFiles. Returns 2 for an unknown
+// option, 0 after the help.
+[[nodiscard]] int RunQuarnel(int argc, char** argv);

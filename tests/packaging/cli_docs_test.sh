@@ -22,12 +22,19 @@ check "--help lists the modes" test "$(wc -l <<<"$modes")" -ge 2
 section=$(rendered_manual "$page" | sed -n '/^OPTIONS$/,/^[A-Z][A-Z ]*$/p')
 check "the manual page has an OPTIONS section" test -n "$section"
 
-# complete LINE: what the completion offers for the last word of LINE (a
-# line ending in a blank completes an empty word).
+# complete_words WORD...: what the completion offers for the last WORD, the
+# words being COMP_WORDS as bash splits the line.
+complete_words() {
+  bash -c '. "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    _quarnel_cli; printf "%s\n" "${COMPREPLY[@]}"' bash "$completion" "$@"
+}
+# complete_line LINE: the same for a line split at blanks only (a line ending
+# in a blank completes an empty word).
 complete_line() {
-  bash -c '. "$1"; read -ra COMP_WORDS <<<"$2"; [[ $2 == *" " ]] && COMP_WORDS+=("")
-    COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _quarnel_cli; printf "%s\n" "${COMPREPLY[@]}"' \
-    bash "$completion" "$1"
+  local words
+  read -ra words <<<"$1"
+  [[ $1 == *" " ]] && words+=("")
+  complete_words "${words[@]}"
 }
 offered_options=$(complete_line "quarnel-cli -")
 offered_modes=$(complete_line "quarnel-cli --mode ")
@@ -44,5 +51,16 @@ done <<<"$modes"
 # The completion's own answers beyond the help's words.
 check "the completion offers file names after -A" grep -qx -- "$page" <(complete_line "quarnel-cli -A $page")
 check "the completion offers A and B after --target" test "$(complete_line "quarnel-cli --target ")" = $'A\nB'
+# An option's value after "=". Bash's default COMP_WORDBREAKS holds "=", so
+# "--mode=di" reaches the completion as "--mode", "=" and "di", and readline
+# replaces only "di"; without "=" there, the word is whole.
+check "the completion offers the modes after --mode=" \
+  test "$(complete_words quarnel-cli --mode = | LC_ALL=C sort)" = "$(LC_ALL=C sort <<<"$modes")"
+check "the completion completes --mode=di to diff" test "$(complete_words quarnel-cli --mode = di)" = diff
+check "the completion completes --type=u1 of track to u16" \
+  test "$(complete_words quarnel-cli track --type = u1)" = u16
+check "the completion offers nothing after --value-a=" test -z "$(complete_words quarnel-cli --value-a =)"
+check "the completion completes a whole --mode=di to --mode=diff" \
+  test "$(complete_words quarnel-cli --mode=di)" = --mode=diff
 
 finish

@@ -33,13 +33,42 @@ check "Architecture" test "$(field Architecture)" = "$(dpkg --print-architecture
 check "Section: utils" test "$(field Section)" = utils
 check "a maintainer with an address" grep -Eq '^.+ <[^@ ]+@[^@ ]+>$' <<<"$(field Maintainer)"
 
-# The libraries the programs link, as dpkg-shlibdeps finds them, and what
-# they load without linking it.
-depends=$(field Depends | tr ',' '\n' | sed -E 's/^ *//; s/ .*//')
-for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 \
-  fonts-ipafont-gothic qt6-translations-l10n qt6-qpa-plugins; do
-  check "Depends names $package" grep -qx "$package" <<<"$depends"
-done
+unpacked=$out/unpacked
+dpkg-deb -x "$deb" "$unpacked"
+
+# linked_packages PROGRAM...: the packages that hold the libraries the
+# programs link directly (their NEEDED entries), as the dynamic linker finds
+# them here; "?SONAME" for a library no package holds.
+linked_packages() {
+  local program libraries soname path owner
+  for program in "$@"; do
+    libraries=$(ldd "$program")
+    for soname in $(readelf -d "$program" | sed -nE 's/.*\(NEEDED\).*\[(.*)\]$/\1/p'); do
+      # "NAME => PATH (address)", or "PATH (address)" for the dynamic linker.
+      path=$(awk -v soname="$soname" '$1 == soname && $2 == "=>" { print $3 }
+        $1 ~ "/" && substr($1, length($1) - length(soname)) == "/" soname { print $1 }' <<<"$libraries")
+      # With merged /usr a library is found under /lib and held under /usr/lib,
+      # or the other way round; dpkg-query fails for the path it does not know.
+      owner=
+      [ -n "$path" ] && owner=$(dpkg-query -S "$path" "/usr${path#/usr}" "${path#/usr}" 2>/dev/null | head -1 | cut -d: -f1)
+      echo "${owner:-?$soname}"
+    done
+  done | LC_ALL=C sort -u
+}
+
+# Depends: the packages of the libraries the programs link, each with the
+# version dpkg-shlibdeps computed, and besides them only what the programs
+# load without linking it: the fonts and Qt's translations.
+depends_field=$(field Depends)
+depends=$(tr ',' '\n' <<<"$depends_field" | sed -E 's/^ *//; s/ .*//' | LC_ALL=C sort)
+linked=$(linked_packages "$unpacked/usr/bin/quarnel" "$unpacked/usr/bin/quarnel-cli")
+check "the programs link Qt's libraries" grep -qx libqt6widgets6 <<<"$linked"
+check "Depends names the linked libraries' packages, the fonts and Qt's translations, and nothing else" \
+  diff -u <(printf '%s\n' "$linked" fonts-ipafont-gothic qt6-translations-l10n | LC_ALL=C sort) <(echo "$depends")
+versioned=$(tr ',' '\n' <<<"$depends_field" | sed -nE 's/^ *([^ ]+) \(>= [^)]+\)$/\1/p')
+while read -r package; do
+  check "Depends gives $package a least version" grep -qxF -- "$package" <<<"$versioned"
+done <<<"$linked"
 
 # The files: those a `cmake --install` puts under the prefix, under /usr,
 # owned by root, the programs executable and the rest read-only.
@@ -55,8 +84,6 @@ done <<<"$QUARNEL_INSTALLED_FILES" | LC_ALL=C sort -k3)
 check "the package holds the installed files with their owners and modes" \
   diff -u <(echo "$expected") <(echo "$listed")
 
-unpacked=$out/unpacked
-dpkg-deb -x "$deb" "$unpacked"
 for program in quarnel quarnel-cli; do
   check "$program is stripped" grep -q ', stripped$' <(file -b "$unpacked/usr/bin/$program")
 done

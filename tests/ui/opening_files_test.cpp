@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QMimeData>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -189,6 +190,35 @@ TEST(StartArguments, TheProgramRefusesAnUnknownOptionOnceQtHasTakenItsOwn)
     EXPECT_TRUE(run.error.contains(QStringLiteral("quarnel: unknown option: --bogus\n")))
         << run.error.toStdString();
     EXPECT_FALSE(run.error.contains(QStringLiteral("-platform"))) << "Qt's own option was not taken out";
+}
+
+TEST(StartArguments, QtLeavesTheFilesAfterDoubleDashAlone)
+{
+    // Three files after "--", two of them named like Qt's options: the third
+    // is named on standard error only if the program saw all three. Its
+    // window then stays open, so the test ends it.
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    program.setProcessEnvironment(environment);
+    program.setReadChannel(QProcess::StandardError);
+    program.start(QStringLiteral(QUARNEL_PROGRAM),
+                  {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--"),
+                   QStringLiteral("-reverse"), QStringLiteral("-style"), QStringLiteral("c.bin")});
+    ASSERT_TRUE(program.waitForStarted());
+    const QString expected = QStringLiteral("quarnel: only two files are compared; not opened: 'c.bin'\n");
+    QString error;
+    QElapsedTimer waited;
+    waited.start();
+    while (!error.contains(expected) && program.state() == QProcess::Running && waited.elapsed() < 10000) {
+        program.waitForReadyRead(500);
+        error += QString::fromUtf8(program.readAllStandardError());
+    }
+    const bool stillRunning = program.state() == QProcess::Running;
+    program.kill();
+    program.waitForFinished();
+    EXPECT_TRUE(error.contains(expected)) << error.toStdString();
+    EXPECT_TRUE(stillRunning) << "the program ended instead of opening its window";
 }
 
 // ---- drops ------------------------------------------------------------------
