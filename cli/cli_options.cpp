@@ -152,7 +152,11 @@ std::optional<int> ParseTrack(int argc, char** argv, CliOptions& options)
         case kUtf8: options.utf8 = true; break;
         case kProgress: options.progress = true; break;
         case kNoProgress: options.progress = false; break;
-        case kOutput: options.output = value; break;
+        case kOutput:
+            // As for the other modes: an empty name is a slip, not standard output.
+            if (value.empty()) return UsageError("-o needs a file name");
+            options.output = value;
+            break;
         case kHelp: options.help = true; return std::nullopt;
         case ':': return UsageError((optopt == kType ? std::string("--type") : "-o") + " needs a value");
         default: return UsageError("unknown argument: " + std::string(argv[optind - 1]));
