@@ -227,6 +227,10 @@ int main(int argc, char** argv)
             {"u32, 4 snapshots",
              {"--type", "u32", file("a"), u32Value, file("b"), ">", file("c"), "==", file("d"), "*"},
              {file("a"), file("b"), file("c"), file("d")}},
+            {"u32 aligned, 4 snapshots",
+             {"--type", "u32", "--aligned", file("a"), u32Value, file("b"), ">", file("c"), "==", file("d"),
+              "*"},
+             {file("a"), file("b"), file("c"), file("d")}},
         };
         double worst = 0;
         for (const Track& track : tracks) {
@@ -234,7 +238,7 @@ int main(int argc, char** argv)
             args.insert(args.end(), track.args.begin(), track.args.end());
             const auto [ours, read] = Alternating(
                 runs, [&] { return companion(args); }, [&] { return readBaseline(track.files); });
-            std::printf("   %-18s quarnel-cli track %.3f s, read() loop of the snapshots %.3f s: %.2f x\n",
+            std::printf("   %-24s quarnel-cli track %.3f s, read() loop of the snapshots %.3f s: %.2f x\n",
                         track.name, ours, read, ours / read);
             worst = std::max(worst, ours / read);
         }

@@ -35,7 +35,8 @@ const std::string_view kUsage =
     "  --type T     u8 s8 u16 s16 u32 s32 u64 s64 f32 f64\n"
     "  --big-endian values are stored big-endian (default little-endian)\n"
     "  --aligned    only offsets that are multiples of the type's size\n"
-    "  --csv        write CSV (offset,value1,...,valueN, decimal, CR LF) instead\n"
+    "  --csv        write CSV instead: a header row, offset and the FILEs as given,\n"
+    "               then offset,value1,...,valueN in decimal; CR LF\n"
     "  COND         *  anything       =V  equals V       V..W  from V to W\n"
     "               and, after the first snapshot, against the one before:\n"
     "               ==  unchanged  !=  changed  >  increased  <  decreased\n"
@@ -152,7 +153,11 @@ std::optional<int> ParseTrack(int argc, char** argv, CliOptions& options)
         case kUtf8: options.utf8 = true; break;
         case kProgress: options.progress = true; break;
         case kNoProgress: options.progress = false; break;
-        case kOutput: options.output = value; break;
+        case kOutput:
+            // As for the other modes: an empty name is a slip, not standard output.
+            if (value.empty()) return UsageError("-o needs a file name");
+            options.output = value;
+            break;
         case kHelp: options.help = true; return std::nullopt;
         case ':': return UsageError((optopt == kType ? std::string("--type") : "-o") + " needs a value");
         default: return UsageError("unknown argument: " + std::string(argv[optind - 1]));

@@ -262,6 +262,9 @@ TEST(CliTrack, UsageErrors)
         {"UnknownOption",
          {"track", "--type", "u8", "--fast", a, "=1"},
          "quarnel-cli: unknown argument: --fast"},
+        {"EmptyOutputName",
+         {"track", "--type", "u8", "-o", "", a, "=1"},
+         "quarnel-cli: -o needs a file name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,8 +1,8 @@
-// Every tracking kernel against a brute-force reference written here from the
-// rules of the search (values decoded by hand, compared as __int128 and long
-// double), over every type and byte order, aligned or not, on snapshots full
-// of values at each type's limits and their neighbours, cut into blocks whose
-// edges fall around each mask word and vector width and at the data's end.
+// Every tracking kernel against the brute-force reference of
+// track_reference.h, over every type and byte order, aligned or not, on
+// snapshots full of values at each type's limits and their neighbours, cut
+// into blocks whose edges fall around each mask word and vector width and at
+// the data's end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,198 +18,12 @@
 #include "core/track_condition.h"
 #include "core/track_kernel.h"
 #include "core/track_value.h"
+#include "tests/core/track_reference.h"
 
 namespace quarnel {
 namespace {
 
-// GCC's 128-bit integers hold every difference of two 64-bit values exactly.
-__extension__ typedef __int128 Int;
-__extension__ typedef unsigned __int128 UInt;
-using Real = long double;
-using Bytes = std::vector<std::uint8_t>;
-
-// ---------------------------------------------------------------------------
-// The reference: what a value is and what a condition means, from the rules.
-
-struct TypeInfo {
-    ValueType type;
-    int size;
-    bool isSigned;
-    bool isFloat;
-};
-
-TypeInfo Info(ValueType type)
-{
-    switch (type) {
-    case ValueType::U8: return {type, 1, false, false};
-    case ValueType::S8: return {type, 1, true, false};
-    case ValueType::U16: return {type, 2, false, false};
-    case ValueType::S16: return {type, 2, true, false};
-    case ValueType::U32: return {type, 4, false, false};
-    case ValueType::S32: return {type, 4, true, false};
-    case ValueType::U64: return {type, 8, false, false};
-    case ValueType::S64: return {type, 8, true, false};
-    case ValueType::F32: return {type, 4, false, true};
-    case ValueType::F64: return {type, 8, false, true};
-    }
-    return {type, 1, false, false};
-}
-
-Int MinOf(const TypeInfo& t)
-{
-    return t.isSigned ? -(Int{1} << (8 * t.size - 1)) : 0;
-}
-
-Int MaxOf(const TypeInfo& t)
-{
-    return t.isSigned ? (Int{1} << (8 * t.size - 1)) - 1 : (Int{1} << (8 * t.size)) - 1;
-}
-
-// The stored bytes as an unsigned number, most significant first for Big.
-UInt RawAt(const TypeInfo& t, bool big, const std::uint8_t* p)
-{
-    UInt raw = 0;
-    for (int k = 0; k < t.size; ++k) raw = raw << 8 | p[big ? k : t.size - 1 - k];
-    return raw;
-}
-
-Int IntegerAt(const TypeInfo& t, bool big, const std::uint8_t* p)
-{
-    const UInt raw = RawAt(t, big, p);
-    const bool negative = t.isSigned && (raw >> (8 * t.size - 1)) != 0;
-    return negative ? static_cast<Int>(raw) - (Int{1} << (8 * t.size)) : static_cast<Int>(raw);
-}
-
-// IEEE 754 binary32/binary64 from sign, exponent and fraction fields.
-Real FloatAt(const TypeInfo& t, bool big, const std::uint8_t* p)
-{
-    const UInt raw = RawAt(t, big, p);
-    const int fractionBits = t.size == 4 ? 23 : 52;
-    const int exponentBits = t.size == 4 ? 8 : 11;
-    const int bias = t.size == 4 ? 127 : 1023;
-    const bool negative = (raw >> (fractionBits + exponentBits)) != 0;
-    const auto exponent = static_cast<int>((raw >> fractionBits) & ((1u << exponentBits) - 1));
-    const auto fraction = static_cast<std::uint64_t>(raw & ((static_cast<UInt>(1) << fractionBits) - 1));
-    Real value;
-    if (exponent == (1 << exponentBits) - 1)
-        value = fraction != 0 ? NAN : INFINITY;
-    else if (exponent == 0)
-        value = std::ldexp(static_cast<Real>(fraction), 1 - bias - fractionBits);
-    else
-        value = std::ldexp(static_cast<Real>(fraction | std::uint64_t{1} << fractionBits),
-                           exponent - bias - fractionBits);
-    return negative ? -value : value;
-}
-
-// A condition as the reference reads it: the kind's text and its numbers.
-struct RefCondition {
-    std::string op;  // "*", "=", "..", "==", "!=", ">", "<", "+", "-"
-    Int a = 0, b = 0;
-    Real fa = 0, fb = 0;
-};
-
-bool Near(Real x, Real target)
-{
-    return std::isfinite(x) && std::isfinite(target) &&
-           std::fabs(x - target) <= 1e-6L * std::max(std::fabs(x), std::fabs(target));
-}
-
-bool IntegerHolds(const RefCondition& c, Int x, Int y)
-{
-    if (c.op == "*") return true;
-    if (c.op == "=") return x == c.a;
-    if (c.op == "..") return c.a <= x && x <= c.b;
-    if (c.op == "==") return x == y;
-    if (c.op == "!=") return x != y;
-    if (c.op == ">") return x > y;
-    if (c.op == "<") return x < y;
-    if (c.op == "+") return x - y == c.a;
-    if (c.op == "-") return y - x == c.a;
-    ADD_FAILURE() << "unknown op " << c.op;
-    return false;
-}
-
-bool FloatHolds(const RefCondition& c, Real x, Real y)
-{
-    if (c.op == "*") return true;
-    if (std::isnan(x)) return false;
-    if (c.op == "=") return Near(x, c.fa);
-    if (c.op == "..") return c.fa <= x && x <= c.fb;
-    if (std::isnan(y)) return false;
-    if (c.op == "==") return x == y;
-    if (c.op == "!=") return x != y;
-    if (c.op == ">") return x > y;
-    if (c.op == "<") return x < y;
-    if (c.op == "+") return x > y && Near(x, y + c.fa);
-    if (c.op == "-") return x < y && Near(x, y - c.fa);
-    ADD_FAILURE() << "unknown op " << c.op;
-    return false;
-}
-
-// Whether `offset` is a candidate in snapshots `s` (each long enough).
-bool RefCandidate(const TypeInfo& t, bool big, bool aligned, const std::vector<Bytes>& s,
-                  const std::vector<RefCondition>& conditions, std::size_t offset)
-{
-    if (aligned && offset % static_cast<std::size_t>(t.size) != 0) return false;
-    for (std::size_t j = 0; j < conditions.size(); ++j) {
-        const std::uint8_t* now = s[j].data() + offset;
-        const std::uint8_t* before = j > 0 ? s[j - 1].data() + offset : now;
-        const bool holds =
-            t.isFloat ? FloatHolds(conditions[j], FloatAt(t, big, now), FloatAt(t, big, before))
-                      : IntegerHolds(conditions[j], IntegerAt(t, big, now), IntegerAt(t, big, before));
-        if (!holds) return false;
-    }
-    return true;
-}
-
-// ---------------------------------------------------------------------------
-// Fixtures: values written by hand in either byte order.
-
-void PutRaw(const TypeInfo& t, bool big, UInt raw, std::uint8_t* p)
-{
-    for (int k = 0; k < t.size; ++k) p[big ? t.size - 1 - k : k] = static_cast<std::uint8_t>(raw >> (8 * k));
-}
-
-void PutInteger(const TypeInfo& t, bool big, Int value, std::uint8_t* p)
-{
-    const Int modulus = Int{1} << (8 * t.size);
-    PutRaw(t, big, static_cast<UInt>(((value % modulus) + modulus) % modulus), p);
-}
-
-UInt FloatRaw(const TypeInfo& t, Real value)
-{
-    if (t.size == 4) {
-        const float f = static_cast<float>(value);
-        std::uint32_t bits;
-        std::memcpy(&bits, &f, 4);
-        return bits;
-    }
-    const double d = static_cast<double>(value);
-    std::uint64_t bits;
-    std::memcpy(&bits, &d, 8);
-    return bits;
-}
-
-std::string IntegerText(Int value, bool hex)
-{
-    const bool negative = value < 0;
-    UInt magnitude = negative ? -static_cast<UInt>(value) : value;
-    std::string digits;
-    const unsigned base = hex ? 16 : 10;
-    do {
-        digits.insert(digits.begin(), "0123456789abcdef"[static_cast<unsigned>(magnitude % base)]);
-        magnitude /= base;
-    } while (magnitude != 0);
-    return (negative ? "-" : "") + std::string(hex ? "0x" : "") + digits;
-}
-
-// The text of a float number that reads back as exactly `value` (a double).
-std::string RealText(Real value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.17g", static_cast<double>(value));
-    return text;
-}
+using namespace track_reference;
 
 // The numbers a type's snapshots are built from: its limits and their
 // neighbours, zero and small numbers, for floats also signed zeros,

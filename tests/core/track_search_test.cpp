@@ -1,18 +1,23 @@
-// Tracking searches as a whole: candidates against a plain loop written here
-// from the rules, with values across the read-ahead block's edges and at the
-// very end of the shortest snapshot; the report's heading byte for byte; a
-// snapshot that cannot be opened.
+// Tracking searches as a whole: every offset against the brute-force
+// reference of track_reference.h, for every type in either byte order, with
+// values across the read-ahead block's edges and at the very end of the
+// shortest snapshot; the report's heading byte for byte; a snapshot that
+// cannot be opened.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/block_reader.h"
 #include "core/report.h"
 #include "core/searcher.h"
 #include "core/track_condition.h"
+#include "tests/core/track_reference.h"
 #include "tests/support/test_support.h"
 
 namespace quarnel {
@@ -23,130 +28,335 @@ using testing::Lines;
 using testing::RecordingSink;
 using testing::Sjis;
 using testing::TempDir;
+using namespace track_reference;
 
-__extension__ using Int128 = __int128;
-__extension__ using Uint128 = unsigned __int128;
+// ---------------------------------------------------------------------------
+// Numbers and conditions as the reference reads their texts, from the rules.
 
-// The value of `size` bytes at `p` in the byte order, sign-extended when signed.
-Int128 Decode(const std::string& bytes, std::size_t at, std::size_t size, bool big, bool isSigned)
+// An integer: an optional "-", then decimal digits or "0x" and hexadecimal ones.
+Int IntegerOf(std::string_view text)
 {
-    Uint128 value = 0;
-    for (std::size_t k = 0; k < size; ++k) {
-        const auto byte = static_cast<unsigned char>(bytes[big ? at + k : at + size - 1 - k]);
-        value = (value << 8) | byte;
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative) text.remove_prefix(1);
+    unsigned base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
     }
-    if (isSigned && size < 16 && (value >> (8 * size - 1)) != 0)
-        value -= static_cast<Uint128>(1) << (8 * size);
-    return static_cast<Int128>(value);
+    UInt magnitude = 0;
+    for (const char c : text) {
+        const unsigned digit = c >= 'a'   ? static_cast<unsigned>(c - 'a' + 10)
+                               : c >= 'A' ? static_cast<unsigned>(c - 'A' + 10)
+                                          : static_cast<unsigned>(c - '0');
+        magnitude = magnitude * base + digit;
+    }
+    return negative ? -static_cast<Int>(magnitude) : static_cast<Int>(magnitude);
 }
 
-struct Rule {
-    char kind;  // '=' equals, '*' any, 'u' unchanged, '+' increased by, '>' increased
-    Int128 operand;
+Real RealOf(const std::string& text)
+{
+    return std::strtold(text.c_str(), nullptr);
+}
+
+// A f32 or f64 number as the type holds it.
+Real RoundedTo(const TypeInfo& t, Real value)
+{
+    return t.size == 4 ? static_cast<Real>(static_cast<float>(value))
+                       : static_cast<Real>(static_cast<double>(value));
+}
+
+// "*", "=V", "V..W", "==", "!=", ">", "<", "+K" or "-K". V and W of f32 and
+// f64 are rounded to the type; K is not (it is a difference, not a value).
+RefCondition RefConditionOf(const std::string& text, const TypeInfo& t)
+{
+    RefCondition c;
+    if (text == "*" || text == "==" || text == "!=" || text == ">" || text == "<") {
+        c.op = text;
+        return c;
+    }
+    const auto value = [&](const std::string& number, Int& integer, Real& real) {
+        if (t.isFloat)
+            real = RoundedTo(t, RealOf(number));
+        else
+            integer = IntegerOf(number);
+    };
+    if (text.front() == '=') {
+        c.op = "=";
+        value(text.substr(1), c.a, c.fa);
+    } else if (const std::size_t dots = text.find(".."); dots != std::string::npos) {
+        c.op = "..";
+        value(text.substr(0, dots), c.a, c.fa);
+        value(text.substr(dots + 2), c.b, c.fb);
+    } else {
+        c.op = text.substr(0, 1);
+        if (t.isFloat)
+            c.fa = RealOf(text.substr(1));
+        else
+            c.a = IntegerOf(text.substr(1));
+    }
+    return c;
+}
+
+// Writes the value `text` of type `t` at `p`.
+void PutValue(const TypeInfo& t, bool big, const std::string& text, std::uint8_t* p)
+{
+    if (t.isFloat)
+        PutRaw(t, big, FloatRaw(t, RealOf(text)), p);
+    else
+        PutInteger(t, big, IntegerOf(text), p);
+}
+
+// ---------------------------------------------------------------------------
+
+using Values = std::array<const char*, 3>;  // one value per snapshot
+
+// Three snapshots with a condition each. `hit` meets every condition;
+// each of `misses` fails just one of them, the way a slip in the search (a
+// wrap, an unsigned comparison, a NaN, a tolerance) would let it through.
+struct SearchCase {
+    const char* name;
+    ValueType type;
+    ByteOrder order;
+    bool aligned;
+    std::array<const char*, 3> conditions;
+    Values hit;
+    std::vector<Values> misses;
 };
 
-bool Holds(const Rule& rule, Int128 value, Int128 previous)
+const SearchCase kSearchCases[] = {
+    {"U8NoWrap",
+     ValueType::U8,
+     ByteOrder::Little,
+     false,
+     {"250..0xff", "+5", "!="},
+     {"250", "255", "0"},
+     {{"255", "4", "0"}}},
+    {"U8Aligned",
+     ValueType::U8,
+     ByteOrder::Big,
+     true,
+     {"*", "<", "+255"},
+     {"7", "0", "255"},
+     {{"0", "255", "254"}, {"1", "0", "0"}}},
+    {"S8Limits",
+     ValueType::S8,
+     ByteOrder::Big,
+     false,
+     {"=-128", "+255", "<"},
+     {"-128", "127", "-1"},
+     {{"-128", "-1", "-2"}}},
+    {"S8ComparesSigned",
+     ValueType::S8,
+     ByteOrder::Little,
+     true,
+     {"-1..1", ">", "=-0x80"},
+     {"-1", "127", "-128"},
+     {{"1", "-1", "-128"}}},
+    {"U16Limits",
+     ValueType::U16,
+     ByteOrder::Big,
+     false,
+     {"=0xffff", "-65534", ">"},
+     {"65535", "1", "2"},
+     {{"65535", "1", "1"}}},
+    {"U16NoWrap",
+     ValueType::U16,
+     ByteOrder::Little,
+     true,
+     {"*", "+1", "=0"},
+     {"511", "512", "0"},
+     {{"65535", "0", "0"}}},
+    {"S16Negative",
+     ValueType::S16,
+     ByteOrder::Little,
+     true,
+     {"-32768..-1", ">", "-10"},
+     {"-32768", "-5", "-15"},
+     {{"-2", "-3", "-13"}, {"0", "5", "-5"}}},
+    {"S16LargestChange",
+     ValueType::S16,
+     ByteOrder::Big,
+     false,
+     {"=32767", "-65535", "!="},
+     {"32767", "-32768", "0"},
+     {{"32767", "-32767", "0"}}},
+    {"U32",
+     ValueType::U32,
+     ByteOrder::Little,
+     false,
+     {"=1200", "<", "=="},
+     {"1200", "1150", "1150"},
+     {{"1200", "1250", "1250"}, {"1200", "1150", "1151"}}},
+    {"U32Limits",
+     ValueType::U32,
+     ByteOrder::Big,
+     true,
+     {"0..0xffffffff", "+0xffffffff", "-1"},
+     {"0", "4294967295", "4294967294"},
+     {{"1", "0", "4294967295"}}},
+    {"S32NoWrap",
+     ValueType::S32,
+     ByteOrder::Little,
+     false,
+     {"*", "+1", "!="},
+     {"-2", "-1", "-100"},
+     {{"2147483647", "-2147483648", "0"}}},
+    {"S32Limits",
+     ValueType::S32,
+     ByteOrder::Big,
+     true,
+     {"=-2147483648", "+4294967295", "<"},
+     {"-2147483648", "2147483647", "-1"},
+     {{"-2147483648", "2147483647", "2147483647"}}},
+    {"U64Limits",
+     ValueType::U64,
+     ByteOrder::Little,
+     false,
+     {"=0xffffffffffffffff", "-18446744073709551615", ">"},
+     {"18446744073709551615", "0", "1"},
+     {{"18446744073709551615", "1", "2"}}},
+    {"U64NoWrap",
+     ValueType::U64,
+     ByteOrder::Big,
+     true,
+     {"*", "+1", "=="},
+     {"0x0102030405060708", "0x0102030405060709", "0x0102030405060709"},
+     {{"18446744073709551615", "0", "0"}}},
+    {"S64Limits",
+     ValueType::S64,
+     ByteOrder::Little,
+     false,
+     {"=-9223372036854775808", "+18446744073709551615", "-1"},
+     {"-9223372036854775808", "9223372036854775807", "9223372036854775806"},
+     {{"-9223372036854775808", "9223372036854775807", "9223372036854775807"}}},
+    {"S64ComparesSigned",
+     ValueType::S64,
+     ByteOrder::Big,
+     true,
+     {"-3..-1", "<", "!="},
+     {"-1", "-3", "9223372036854775807"},
+     {{"-1", "0", "1"}}},
+    {"F32",
+     ValueType::F32,
+     ByteOrder::Little,
+     false,
+     {"=3.5", "-1.25", ">"},
+     {"3.5", "2.25", "3.4028235e38"},
+     {{"3.5", "2.25", "2.25"}, {"3.5", "2.25", "nan"}, {"3.5", "2.2", "3"}}},
+    // -1.0000005 is 4.8e-7 from -1 as a f32: within the tolerance; -0.999 is not.
+    {"F32Tolerance",
+     ValueType::F32,
+     ByteOrder::Big,
+     true,
+     {"-3.4028235e38..-1", "+1", "<"},
+     {"-2", "-1.0000005", "-1.5"},
+     {{"-2", "-0.999", "-1.5"}, {"-3.4028235e38", "-3.4028235e38", "-inf"}}},
+    {"F64Zeros",
+     ValueType::F64,
+     ByteOrder::Little,
+     false,
+     {"=0", "!=", "<"},
+     {"-0", "4.9406564584124654e-324", "-1.7976931348623157e308"},
+     {{"0", "-0", "-1"}, {"nan", "nan", "-1"}}},
+    {"F64Infinity",
+     ValueType::F64,
+     ByteOrder::Big,
+     true,
+     {"0.5..1e300", "+1e300", "=="},
+     {"1e300", "2e300", "2e300"},
+     {{"1e300", "inf", "inf"}, {"1e300", "2e300", "nan"}}},
+};
+
+// A failure names its case rather than dumping its bytes.
+void PrintTo(const SearchCase& c, std::ostream* out)
 {
-    switch (rule.kind) {
-    case '=': return value == rule.operand;
-    case '+': return value - previous == rule.operand;
-    case 'u': return value == previous;
-    case '>': return value > previous;
-    default: return true;
-    }
+    *out << c.name;
 }
 
-std::string ConditionOf(const Rule& rule)
-{
-    switch (rule.kind) {
-    case '=': return std::string(1, '=').append(std::to_string(static_cast<long long>(rule.operand)));
-    case '+': return std::string(1, '+').append(std::to_string(static_cast<long long>(rule.operand)));
-    case 'u': return "==";
-    case '>': return ">";
-    default: return "*";
-    }
-}
+class TrackSearchTest : public ::testing::TestWithParam<SearchCase> {};
 
-TEST(TrackSearch, CandidatesAcrossBlockEdgesAndAtTheEndMatchThePlainLoop)
+INSTANTIATE_TEST_SUITE_P(Cases, TrackSearchTest, ::testing::ValuesIn(kSearchCases),
+                         [](const ::testing::TestParamInfo<SearchCase>& info) { return info.param.name; });
+
+// The case's values planted where blocks meet (every 16th of a block, where
+// the two reading threads may split one, and at each block's end), straddling
+// each edge by 0 to size - 1 bytes; at offset 0; and as the last whole value
+// of the shortest snapshot, the middle one. Elsewhere random bytes, alike in
+// all snapshots but for a scattering of changes. Every offset's verdict, and
+// every candidate's values, against the reference.
+TEST_P(TrackSearchTest, FindsWhatTheReferenceFindsAcrossBlockEdgesAndAtTheEnd)
 {
-    TempDir dir;
+    const SearchCase& c = GetParam();
+    const TypeInfo t = Info(c.type);
+    const bool big = c.order == ByteOrder::Big;
+    const auto size = static_cast<std::size_t>(t.size);
     constexpr std::size_t kBlock = BlockReader::kBlockSize;
-    struct Case {
-        const char* name;
-        ValueType type;
-        bool big, isSigned, aligned;
-        std::vector<Rule> rules;
-    };
-    const Case cases[] = {
-        {"u32 little", ValueType::U32, false, false, false, {{'=', 0x01020304}, {'+', 1}, {'u', 0}}},
-        {"s16 big aligned", ValueType::S16, true, true, true, {{'=', -2}, {'>', 0}, {'*', 0}}},
-        {"s64 little", ValueType::S64, false, true, false, {{'*', 0}, {'+', 5}, {'=', -1}}},
-        {"u8", ValueType::U8, false, false, false, {{'=', 250}, {'+', 5}, {'u', 0}}},
-    };
-    std::mt19937 random(5);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::size_t size = ValueSize(c.type);
-        // Three snapshots; the last is the shortest, ending just past a block.
-        std::vector<std::string> bytes(3);
-        for (std::size_t s = 0; s < 3; ++s) {
-            bytes[s].resize(2 * kBlock + 37 - s * 11);
-            for (char& byte : bytes[s]) byte = static_cast<char>(random() % 3);
-        }
-        const std::size_t shortest = bytes[2].size();
-        // Plant the sequence the rules look for across the first block edge
-        // and at the very end of the shortest snapshot.
-        for (std::size_t at : {kBlock - size / 2 - 1, kBlock + 2 * size, shortest - size, std::size_t{0}}) {
-            if (c.aligned) at -= at % size;
-            Int128 value = c.rules[0].kind == '=' ? c.rules[0].operand : 1234;
-            for (std::size_t s = 0; s < 3; ++s) {
-                const Rule& rule = c.rules[s];
-                if (s > 0)
-                    value = rule.kind == '+' ? value + rule.operand : rule.kind == '>' ? value + 7 : value;
-                if (rule.kind == '=') value = rule.operand;
-                for (std::size_t k = 0; k < size; ++k) {
-                    const unsigned shift = static_cast<unsigned>(8 * (c.big ? size - 1 - k : k));
-                    bytes[s][at + k] = static_cast<char>(static_cast<Uint128>(value) >> shift);
-                }
-            }
-        }
-        TrackRequest request;
-        request.spec.type = c.type;
-        request.spec.order = c.big ? ByteOrder::Big : ByteOrder::Little;
-        request.spec.aligned = c.aligned;
-        for (std::size_t s = 0; s < 3; ++s) {
-            request.paths.push_back(dir.Write(std::string(1, 's').append(std::to_string(s)), bytes[s]));
-            const ConditionParse parsed = ParseCondition(ConditionOf(c.rules[s]), c.type, s == 0);
-            ASSERT_TRUE(parsed.Ok()) << parsed.error;
-            request.spec.conditions.push_back(parsed.condition);
-        }
+    constexpr std::size_t kShortest = 2 * kBlock + 24;
+    const std::size_t lengths[3] = {kShortest + 13, kShortest, kShortest + 5};
 
-        std::vector<std::uint64_t> expected;
-        for (std::size_t at = 0; at + size <= shortest; ++at) {
-            if (c.aligned && at % size != 0) continue;
-            bool all = true;
-            Int128 previous = 0;
-            for (std::size_t s = 0; s < 3 && all; ++s) {
-                const Int128 value = Decode(bytes[s], at, size, c.big, c.isSigned);
-                all = Holds(c.rules[s], value, previous);
-                previous = value;
-            }
-            if (all) expected.push_back(at);
-        }
-        ASSERT_GE(expected.size(), 4u) << "the planted values are found";
-
-        Report report;
-        FixedClock clock;
-        Searcher searcher({.report = &report, .clock = &clock});
-        ASSERT_EQ(searcher.Run(request).status, SearchStatus::Finished);
-        std::vector<std::uint64_t> found;
-        report.ForEachRecord([&](const MatchRecord& record) {
-            found.push_back(record.offset);
-            EXPECT_EQ(record.values.size(), 3u);
-            return true;
-        });
-        EXPECT_EQ(found, expected);
+    std::mt19937 random(7);
+    std::vector<Bytes> snapshots(3);
+    snapshots[0].resize(lengths[0]);
+    for (std::uint8_t& byte : snapshots[0]) byte = static_cast<std::uint8_t>(random());
+    for (std::size_t s = 1; s < 3; ++s) {
+        snapshots[s].assign(snapshots[s - 1].begin(), snapshots[s - 1].begin() + lengths[s]);
+        for (std::size_t at = s * 97; at < lengths[s]; at += 4099) snapshots[s][at] += 1;
     }
+    const auto plant = [&](const Values& values, std::size_t at) {
+        for (std::size_t s = 0; s < 3; ++s) PutValue(t, big, values[s], snapshots[s].data() + at);
+    };
+    std::vector<std::size_t> hits = {0, kShortest - size}, misses;
+    for (std::size_t m = 1; m <= 32; ++m) {
+        const std::size_t at = m * (kBlock / 16) - m % size;
+        hits.push_back(at);
+        if (at + 24 + size <= kShortest) misses.push_back(at + 24);
+    }
+    for (const std::size_t at : hits) plant(c.hit, at);
+    for (std::size_t i = 0; i < misses.size(); ++i) plant(c.misses[i % c.misses.size()], misses[i]);
+
+    TrackRequest request;
+    request.spec.type = c.type;
+    request.spec.order = c.order;
+    request.spec.aligned = c.aligned;
+    TempDir dir;
+    std::vector<RefCondition> refs;
+    for (std::size_t s = 0; s < 3; ++s) {
+        const std::string name = "s" + std::to_string(s);
+        request.paths.push_back(dir.Write(
+            name, std::string_view(reinterpret_cast<const char*>(snapshots[s].data()), snapshots[s].size())));
+        const ConditionParse parsed = ParseCondition(c.conditions[s], c.type, s == 0);
+        ASSERT_TRUE(parsed.Ok()) << parsed.error;
+        request.spec.conditions.push_back(parsed.condition);
+        refs.push_back(RefConditionOf(c.conditions[s], t));
+    }
+
+    std::vector<std::uint64_t> expected;
+    for (std::size_t at = 0; at + size <= kShortest; ++at) {
+        if (RefCandidate(t, big, c.aligned, snapshots, refs, at)) expected.push_back(at);
+    }
+    // The fixture means what the case says: every planted hit that the
+    // alignment allows is a candidate, no planted miss is.
+    for (const std::size_t at : hits) {
+        const bool found = std::binary_search(expected.begin(), expected.end(), at);
+        EXPECT_EQ(found, !c.aligned || at % size == 0) << "planted hit at " << at;
+    }
+    for (const std::size_t at : misses)
+        EXPECT_FALSE(std::binary_search(expected.begin(), expected.end(), at)) << "planted miss at " << at;
+
+    Report report;
+    FixedClock clock;
+    Searcher searcher({.report = &report, .clock = &clock});
+    ASSERT_EQ(searcher.Run(request).status, SearchStatus::Finished);
+    std::vector<std::uint64_t> found;
+    report.ForEachRecord([&](const MatchRecord& record) {
+        found.push_back(record.offset);
+        std::vector<std::uint64_t> values;
+        for (const Bytes& snapshot : snapshots)
+            values.push_back(static_cast<std::uint64_t>(RawAt(t, big, snapshot.data() + record.offset)));
+        EXPECT_EQ(record.values, values) << "at " << record.offset;
+        return !HasFailure();
+    });
+    EXPECT_EQ(found, expected);
 }
 
 // Blocks are read and marked in two parts, by the read-ahead thread and by

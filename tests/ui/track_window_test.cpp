@@ -10,20 +10,19 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QListView>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QUrl>
 #include <QWindow>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -733,7 +732,8 @@ TEST_F(TrackWindowTest, ACsvThatCannotBeWrittenIsToldAndTheDeviceStaysWhatItWas)
     EXPECT_EQ(std::filesystem::read_symlink(full), "/dev/full");
 }
 
-TEST_F(TrackWindowTest, AMillionCandidatesOpenAndScrollToTheirEndAtOnce)
+// How fast such a table scrolls is measured by quarnel-table-bench.
+TEST_F(TrackWindowTest, AMillionCandidatesAreCountedAndScrollToTheirEnd)
 {
     // Two 1 MiB snapshots alike: every offset is a candidate of "*" and "==".
     std::string bytes(std::size_t{1} << 20, '\0');
@@ -742,35 +742,28 @@ TEST_F(TrackWindowTest, AMillionCandidatesOpenAndScrollToTheirEndAtOnce)
     ChooseType(0);
     SetConditions({"*", "=="});
 
-    QElapsedTimer timer;
-    timer.start();
     Click(Form4->Button6);
-    const qint64 searchMs = timer.elapsed();
     ASSERT_EQ(Form4->DrawGrid1->model()->rowCount(), 1 << 20);
     EXPECT_EQ(Form4->Label4->text(), QStringLiteral("候補 1,048,576件"));
 
     // Ctrl+End, then paging back up a screen at a time, as a user scrolls.
-    timer.restart();
     Click(Form4->DrawGrid1->viewport(), CellCentre(Form4->DrawGrid1, 0, 0));
     QTest::keyClick(Form4->DrawGrid1, Qt::Key_End, Qt::ControlModifier);
     QApplication::processEvents();
     const QModelIndex last = Form4->DrawGrid1->model()->index((1 << 20) - 1, 0);
     EXPECT_TRUE(Form4->DrawGrid1->viewport()->rect().contains(Form4->DrawGrid1->visualRect(last)))
         << "the last candidate is not in sight";
+    const int bottom = Form4->DrawGrid1->verticalScrollBar()->value();
     for (int page = 0; page < 20; ++page) {
         QTest::keyClick(Form4->DrawGrid1, Qt::Key_PageUp);
         Form4->DrawGrid1->viewport()->repaint();
     }
-    const qint64 scrollMs = timer.elapsed();
+    EXPECT_LT(Form4->DrawGrid1->verticalScrollBar()->value(), bottom) << "paging up did not scroll";
+    EXPECT_LT(Form4->DrawGrid1->currentIndex().row(), (1 << 20) - 20);
     const QAbstractItemModel* model = Form4->DrawGrid1->model();
     EXPECT_EQ(model->index((1 << 20) - 1, 0).data().toString(), QStringLiteral("1048575(0xfffff)"));
     EXPECT_EQ(model->index((1 << 20) - 1, 1).data().toString(), QStringLiteral("148"));
     EXPECT_EQ(model->index((1 << 20) - 1, 2).data().toString(), QStringLiteral("148"));
-    // Generous bounds for a shared machine; both take a small part of them.
-    EXPECT_LT(searchMs, 5000);
-    EXPECT_LT(scrollMs, 2000);
-    std::printf("search and table: %lld ms; to the end and 20 pages back: %lld ms\n",
-                static_cast<long long>(searchMs), static_cast<long long>(scrollMs));
 }
 
 TEST_F(TrackWindowTest, MoreCandidatesThanTheTableHoldsAreCountedAndTheFirstShown)
