@@ -352,7 +352,7 @@ int main(int argc, char** argv)
     // page cache.
     std::printf(
         "\nThe user-interface thread's processor time while the dialog is up (the dialog read\n"
-        "five times a second, Memo1 taking in lines ten times a second), as a share of that time,\n"
+        "five times a second, Memo1 taking in lines four times a second), as a share of that time,\n"
         "median of %d runs; goal <= 2 %% once the dialog has shown:\n",
         options.runs);
     const auto displayShares = [&](const char* what, const Case& c, const std::function<void()>& prepare) {

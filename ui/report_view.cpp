@@ -25,9 +25,12 @@ namespace {
 // Space between the frame and the text, as an edit control leaves it.
 constexpr int kMargin = 2;
 // How often the view looks for match lines that came in without a word, and
-// after how many looks that find none it stops looking.
-constexpr int kCatchUpMs = 100;
-constexpr int kCatchUpIdleLooks = 20;
+// after how many looks that find none it stops looking. Four times a second
+// keeps the scroll bars moving with a search; each look that finds lines
+// repaints them, and ten a second cost the user-interface thread about as
+// much as everything else it does while a search runs.
+constexpr int kCatchUpMs = 250;
+constexpr int kCatchUpIdleLooks = 8;
 // A scroll bar counts in int; a report may hold more lines than that.
 constexpr std::uint64_t kScrollBarMax = std::numeric_limits<int>::max();
 

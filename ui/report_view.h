@@ -42,7 +42,7 @@ public:
 
     // Takes in lines appended or removed since the view last looked. Called by
     // the report's change listener; match lines, which do not call it, are
-    // taken in on the next refresh, or within a tenth of a second while a
+    // taken in on the next refresh, or within a quarter of a second while a
     // search on another thread appends them.
     void Refresh();
 
@@ -107,7 +107,7 @@ private:
     TextPosition m_cursor;
     bool m_settingScrollBar = false;
     bool m_dragging = false;
-    // Looks for match lines that came in without a word, a few times a
+    // Looks for match lines that came in without a word, four times a
     // second, while a search on another thread may be appending them: from
     // the search's first line, or a paint that finds lines it has not taken
     // in, until two seconds pass with none.
