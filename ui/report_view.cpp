@@ -174,13 +174,14 @@ void ReportView::UpdateScrollBars()
 void ReportView::SetTopLine(std::uint64_t line)
 {
     const std::uint64_t maxTop = MaxTopLine();
+    const std::uint64_t before = m_topLine;
     m_topLine = std::min(line, maxTop);
     // Beyond the scroll bar's range its positions stand for evenly spread lines.
     const std::uint64_t value = maxTop <= kScrollBarMax ? m_topLine : Scale(m_topLine, kScrollBarMax, maxTop);
     m_settingScrollBar = true;
     verticalScrollBar()->setValue(static_cast<int>(value));
     m_settingScrollBar = false;
-    viewport()->update();
+    if (m_topLine != before) viewport()->update();
 }
 
 void ReportView::scrollContentsBy(int, int)
