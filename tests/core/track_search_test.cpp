@@ -299,7 +299,12 @@ TEST_P(TrackSearchTest, FindsWhatTheReferenceFindsAcrossBlockEdgesAndAtTheEnd)
     snapshots[0].resize(lengths[0]);
     for (std::uint8_t& byte : snapshots[0]) byte = static_cast<std::uint8_t>(random());
     for (std::size_t s = 1; s < 3; ++s) {
-        snapshots[s].assign(snapshots[s - 1].begin(), snapshots[s - 1].begin() + lengths[s]);
+        // The bytes both have as the snapshot before, then random ones.
+        snapshots[s].resize(lengths[s]);
+        const std::size_t common = std::min(lengths[s], lengths[s - 1]);
+        std::copy_n(snapshots[s - 1].begin(), common, snapshots[s].begin());
+        for (std::size_t at = common; at < lengths[s]; ++at)
+            snapshots[s][at] = static_cast<std::uint8_t>(random());
         for (std::size_t at = s * 97; at < lengths[s]; at += 4099) snapshots[s][at] += 1;
     }
     const auto plant = [&](const Values& values, std::size_t at) {
