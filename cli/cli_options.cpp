@@ -88,6 +88,30 @@ int UsageError(const std::string& why)
     return 2;
 }
 
+// What parsing one option came to: whether it was one of the options every
+// form of the command takes, and a usage error's status if its value was refused.
+struct CommonOption {
+    bool taken = false;
+    std::optional<int> status;
+};
+
+// -o, --utf8 and --progress/--no-progress, which the five searches and track share.
+CommonOption ParseCommonOption(int c, std::string_view value, CliOptions& options)
+{
+    switch (c) {
+    case kOutput:
+        // An empty name is a slip (an unset variable), not a request for
+        // standard output, which is what no -o means.
+        if (value.empty()) return {true, UsageError("-o needs a file name")};
+        options.output = value;
+        return {true, std::nullopt};
+    case kUtf8: options.utf8 = true; return {true, std::nullopt};
+    case kProgress: options.progress = true; return {true, std::nullopt};
+    case kNoProgress: options.progress = false; return {true, std::nullopt};
+    default: return {};
+    }
+}
+
 // The option's name as the user wrote it, for messages.
 std::string OptionName(int value)
 {
@@ -142,6 +166,10 @@ std::optional<int> ParseTrack(int argc, char** argv, CliOptions& options)
         const int c = getopt_long(argc, argv, "+:o:h", kTrackOptions, nullptr);
         if (c == -1) break;
         const std::string_view value = optarg ? optarg : "";
+        if (const CommonOption common = ParseCommonOption(c, value, options); common.taken) {
+            if (common.status) return common.status;
+            continue;
+        }
         switch (c) {
         case kType:
             type = ParseValueType(value);
@@ -150,14 +178,6 @@ std::optional<int> ParseTrack(int argc, char** argv, CliOptions& options)
         case kBigEndian: track.spec.order = ByteOrder::Big; break;
         case kAligned: track.spec.aligned = true; break;
         case kCsv: options.csv = true; break;
-        case kUtf8: options.utf8 = true; break;
-        case kProgress: options.progress = true; break;
-        case kNoProgress: options.progress = false; break;
-        case kOutput:
-            // As for the other modes: an empty name is a slip, not standard output.
-            if (value.empty()) return UsageError("-o needs a file name");
-            options.output = value;
-            break;
         case kHelp: options.help = true; return std::nullopt;
         case ':': return UsageError((optopt == kType ? std::string("--type") : "-o") + " needs a value");
         default: return UsageError("unknown argument: " + std::string(argv[optind - 1]));
@@ -195,6 +215,10 @@ std::optional<int> ParseCliOptions(int argc, char** argv, CliOptions& options)
         const int c = getopt_long(argc, argv, ":A:B:o:h", kLongOptions, nullptr);
         if (c == -1) break;
         const std::string_view value = optarg ? optarg : "";
+        if (const CommonOption common = ParseCommonOption(c, value, options); common.taken) {
+            if (common.status) return common.status;
+            continue;
+        }
         switch (c) {
         case kMode: {
             const std::optional<SearchMode> mode = ParseMode(value);
@@ -220,15 +244,6 @@ std::optional<int> ParseCliOptions(int argc, char** argv, CliOptions& options)
             if (value != "+" && value != "-") return UsageError("--sign takes + or -");
             options.request.direction = value == "-" ? ChangeDirection::Decrease : ChangeDirection::Increase;
             break;
-        case kOutput:
-            // An empty name is a slip (an unset variable), not a request for
-            // standard output, which is what no -o means.
-            if (value.empty()) return UsageError("-o needs a file name");
-            options.output = value;
-            break;
-        case kUtf8: options.utf8 = true; break;
-        case kProgress: options.progress = true; break;
-        case kNoProgress: options.progress = false; break;
         case kHelp: options.help = true; return std::nullopt;
         case kVersion: options.version = true; return std::nullopt;
         case ':': return UsageError(OptionName(optopt) + " needs a value");
