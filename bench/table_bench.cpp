@@ -22,7 +22,6 @@
 #include <QTableWidget>
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -120,17 +119,6 @@ struct Figures {
     }
 };
 
-void WriteSnapshot(const std::string& path, std::size_t size)
-{
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i % 251);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fclose(file) != 0) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        std::exit(1);
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -146,8 +134,9 @@ int main(int argc, char** argv)
 
     const std::filesystem::path dir = quarnel::bench::MakeRunFolder(options.dir, "quarnel-table-bench");
     auto file = [&](const char* name) { return (dir / name).string(); };
-    WriteSnapshot(file("million"), std::size_t{1} << 20);
-    WriteSnapshot(file("small"), 10000);
+    // Each table searches one snapshot against itself: any bytes will do.
+    quarnel::bench::WriteRandomFile(file("million"), std::uint64_t{1} << 20, 1);
+    quarnel::bench::WriteRandomFile(file("small"), 10000, 2);
 
     TApplication application;
     application.Initialize();
