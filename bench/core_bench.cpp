@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "core/large_buffer.h"
-#include "core/results_file.h"
-#include "core/search.h"
+#include "core/facade/search.h"
+#include "core/io/large_buffer.h"
+#include "core/report/results_file.h"
 
 namespace {
 

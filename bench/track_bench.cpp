@@ -33,9 +33,9 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "core/large_buffer.h"
-#include "core/track_condition.h"
-#include "core/track_kernel.h"
+#include "core/io/large_buffer.h"
+#include "core/kernels/track_kernel.h"
+#include "core/values/track_condition.h"
 
 namespace {
 

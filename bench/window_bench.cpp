@@ -33,8 +33,8 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "core/results_file.h"
-#include "core/search.h"
+#include "core/facade/search.h"
+#include "core/report/results_file.h"
 #include "ui/app.h"
 #include "ui/main.h"
 #include "ui/progress_dialog.h"

@@ -6,8 +6,8 @@
 
 #include <iostream>
 
-#include "core/track_condition.h"
-#include "core/value_fields.h"
+#include "core/values/track_condition.h"
+#include "core/values/value_fields.h"
 
 namespace quarnel::cli {
 
@@ -123,9 +123,19 @@ std::string OptionName(int value)
 
 std::optional<SearchMode> ParseMode(std::string_view text)
 {
-    constexpr std::string_view kNames[] = {"value", "pair", "match", "change", "diff"};
-    for (int i = 0; i < 5; ++i) {
-        if (text == kNames[i] || text == std::string(1, static_cast<char>('0' + i))) return ModeOfTab(i);
+    // Each mode by its name or by its number, 0 to 4 in the windows' order.
+    struct NamedMode {
+        std::string_view name;
+        SearchMode mode;
+    };
+    constexpr NamedMode kModes[] = {{"value", SearchMode::SingleValue},
+                                    {"pair", SearchMode::ValuePair},
+                                    {"match", SearchMode::Match},
+                                    {"change", SearchMode::Change},
+                                    {"diff", SearchMode::Difference}};
+    for (std::size_t i = 0; i < std::size(kModes); ++i) {
+        if (text == kModes[i].name || text == std::string(1, static_cast<char>('0' + i)))
+            return kModes[i].mode;
     }
     return std::nullopt;
 }

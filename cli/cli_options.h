@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/search_request.h"
-#include "core/track_request.h"
+#include "core/search/search_request.h"
+#include "core/search/track_request.h"
 
 namespace quarnel::cli {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "core/progress_tracker.h"
+#include "core/base/progress_tracker.h"
 
 namespace quarnel::cli {
 

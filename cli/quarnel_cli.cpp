@@ -15,17 +15,17 @@
 
 #include "cli/cli_options.h"
 #include "cli/progress_line.h"
-#include "core/cp932.h"
-#include "core/progress_tracker.h"
-#include "core/report.h"
-#include "core/report_stream.h"
-#include "core/results_file.h"
-#include "core/results_file_writer.h"
-#include "core/scan.h"
-#include "core/searcher.h"
-#include "core/texts.h"
-#include "core/track_csv.h"
-#include "core/version.h"
+#include "core/base/cp932.h"
+#include "core/base/progress_tracker.h"
+#include "core/base/texts.h"
+#include "core/base/version.h"
+#include "core/io/results_file_writer.h"
+#include "core/kernels/scan.h"
+#include "core/report/report.h"
+#include "core/report/report_stream.h"
+#include "core/report/results_file.h"
+#include "core/report/track_csv.h"
+#include "core/search/searcher.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <QTranslator>
 #include <string>
 
-#include "core/cp932.h"
-#include "core/message_sink.h"
-#include "core/search.h"
+#include "core/base/cp932.h"
+#include "core/base/message_sink.h"
+#include "core/facade/search.h"
 #include "ui/exceptions.h"
 
 // The resource file is linked in a static library: nothing would pull its

@@ -12,7 +12,7 @@
 #include <new>
 #include <vector>
 
-#include "core/progress_tracker.h"
+#include "core/base/progress_tracker.h"
 
 class QTemporaryDir;
 class QTranslator;

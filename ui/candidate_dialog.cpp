@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "core/line_format.h"
-#include "core/track_format.h"
-#include "core/track_value.h"
+#include "core/report/line_format.h"
+#include "core/values/track_format.h"
+#include "core/values/track_value.h"
 #include "ui/app.h"
 #include "ui/form_anchors.h"
 #include "ui/snapshot_excerpt.h"

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/track_request.h"
+#include "core/search/track_request.h"
 
 class QLabel;
 class QPushButton;

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string>
 
-#include "core/line_format.h"
-#include "core/track_format.h"
+#include "core/report/line_format.h"
+#include "core/values/track_format.h"
 
 CandidateModel::CandidateModel(QObject* parent) : QAbstractTableModel(parent) {}
 

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/report.h"
-#include "core/track_value.h"
+#include "core/report/report.h"
+#include "core/values/track_value.h"
 
 class CandidateModel final : public QAbstractTableModel {
     Q_OBJECT

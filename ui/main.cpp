@@ -11,9 +11,10 @@
 #include <iterator>
 #include <tuple>
 
-#include "core/search.h"
-#include "core/value_fields.h"
-#include "core/version.h"
+#include "core/base/version.h"
+#include "core/facade/search.h"
+#include "core/facade/sign_buttons.h"
+#include "core/values/value_fields.h"
 #include "ui/app.h"
 #include "ui/file_drops.h"
 #include "ui/open_dialog.h"

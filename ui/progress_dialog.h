@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/progress_tracker.h"
+#include "core/base/progress_tracker.h"
 
 class QLabel;
 class QProgressBar;

@@ -11,7 +11,7 @@
 #include <system_error>
 #include <thread>
 
-#include "core/progress_tracker.h"
+#include "core/base/progress_tracker.h"
 #include "ui/app.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include <limits>
 #include <utility>
 
-#include "core/cp932.h"
-#include "core/report.h"
+#include "core/base/cp932.h"
+#include "core/report/report.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <tuple>
 
-#include "core/report.h"
-#include "core/results_file.h"
-#include "core/search.h"
+#include "core/facade/search.h"
+#include "core/report/report.h"
+#include "core/report/results_file.h"
 #include "ui/app.h"
 #include "ui/progress_runner.h"
 #include "ui/report_view.h"

@@ -3,7 +3,7 @@
 
 #include <signal.h>
 
-#include "core/results_file_writer.h"
+#include "core/io/results_file_writer.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <memory>
 #include <optional>
 
-#include "core/report.h"
-#include "core/search_result.h"
-#include "core/track_request.h"
+#include "core/report/report.h"
+#include "core/search/search_result.h"
+#include "core/search/track_request.h"
 
 class CandidateDialog;
 class CandidateModel;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/cp932.h"
+#include "core/base/cp932.h"
 
 namespace quarnel {
 namespace {

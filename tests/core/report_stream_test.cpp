@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "core/report.h"
-#include "core/report_stream.h"
-#include "core/results_file.h"
-#include "core/searcher.h"
+#include "core/report/report.h"
+#include "core/report/report_stream.h"
+#include "core/report/results_file.h"
+#include "core/search/searcher.h"
 #include "tests/support/test_support.h"
 
 namespace quarnel {

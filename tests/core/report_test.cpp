@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/line_format.h"
-#include "core/report.h"
+#include "core/report/line_format.h"
+#include "core/report/report.h"
 
 namespace quarnel {
 namespace {

@@ -14,7 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/results_file.h"
+#include "core/report/results_file.h"
+#include "tests/support/report_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace quarnel {

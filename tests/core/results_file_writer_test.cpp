@@ -24,8 +24,8 @@
 #include <tuple>
 #include <vector>
 
-#include "core/results_file.h"
-#include "core/results_file_writer.h"
+#include "core/io/results_file_writer.h"
+#include "core/report/results_file.h"
 #include "tests/support/test_support.h"
 
 namespace quarnel {

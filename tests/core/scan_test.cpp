@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "core/block_reader.h"
-#include "core/line_format.h"
-#include "core/scan.h"
-#include "core/searcher.h"
+#include "core/facade/search.h"
+#include "core/io/block_reader.h"
+#include "core/kernels/scan.h"
+#include "core/report/line_format.h"
+#include "core/report/report.h"
+#include "core/search/searcher.h"
 #include "tests/support/test_support.h"
 
 namespace quarnel {

@@ -17,10 +17,11 @@
 #include <tuple>
 #include <vector>
 
-#include "core/block_reader.h"
-#include "core/report_lines.h"
-#include "core/search.h"
-#include "core/searcher.h"
+#include "core/facade/search.h"
+#include "core/io/block_reader.h"
+#include "core/report/report_lines.h"
+#include "core/search/searcher.h"
+#include "tests/support/report_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace quarnel {

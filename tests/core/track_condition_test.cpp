@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/track_condition.h"
-#include "core/track_value.h"
+#include "core/values/track_condition.h"
+#include "core/values/track_value.h"
 
 namespace quarnel {
 namespace {

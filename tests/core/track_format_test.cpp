@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/track_format.h"
+#include "core/values/track_format.h"
 
 namespace quarnel {
 namespace {

@@ -15,9 +15,9 @@
 #include <tuple>
 #include <vector>
 
-#include "core/track_condition.h"
-#include "core/track_kernel.h"
-#include "core/track_value.h"
+#include "core/kernels/track_kernel.h"
+#include "core/values/track_condition.h"
+#include "core/values/track_value.h"
 #include "tests/core/track_reference.h"
 
 namespace quarnel {

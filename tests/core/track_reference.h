@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/track_value.h"
+#include "core/values/track_value.h"
 
 namespace quarnel::track_reference {
 

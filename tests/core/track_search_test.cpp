@@ -13,11 +13,12 @@
 #include <string_view>
 #include <vector>
 
-#include "core/block_reader.h"
-#include "core/report.h"
-#include "core/searcher.h"
-#include "core/track_condition.h"
+#include "core/io/block_reader.h"
+#include "core/report/report.h"
+#include "core/search/searcher.h"
+#include "core/values/track_condition.h"
 #include "tests/core/track_reference.h"
+#include "tests/support/report_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace quarnel {

@@ -1,7 +1,7 @@
 // The value fields: the two syntaxes, the texts of a byte, the chase between the two
 // fields of a pair and the direction buttons, run through stand-in fields and
 // buttons that behave as the main window's controls do.
-#include "core/value_fields.h"
+#include "core/values/value_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/sign_flag.h"
+#include "core/facade/sign_buttons.h"
+#include "core/facade/sign_flag.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/value_fields.h"
+#include "core/values/value_fields.h"
 
 namespace {
 

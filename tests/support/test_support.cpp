@@ -7,7 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "core/cp932.h"
+#include "core/base/cp932.h"
 
 namespace quarnel::testing {
 
@@ -59,13 +59,6 @@ FixedClock::FixedClock()
 std::string Sjis(std::string_view utf8)
 {
     return Utf8ToCp932(utf8);
-}
-
-std::vector<std::string> Lines(const Report& report)
-{
-    std::vector<std::string> lines;
-    for (std::uint64_t i = 0; i < report.LineCount(); ++i) lines.push_back(report.Line(i));
-    return lines;
 }
 
 }  // namespace quarnel::testing

@@ -8,9 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/clock.h"
-#include "core/message_sink.h"
-#include "core/report.h"
+#include "core/base/clock.h"
+#include "core/base/message_sink.h"
 
 namespace quarnel::testing {
 
@@ -52,8 +51,5 @@ public:
 
 // The UTF-8 text `utf8` as CP932 bytes (for writing expected lines readably).
 [[nodiscard]] std::string Sjis(std::string_view utf8);
-
-// Every line of a report, in order.
-[[nodiscard]] std::vector<std::string> Lines(const Report& report);
 
 }  // namespace quarnel::testing

@@ -17,8 +17,9 @@
 #include <optional>
 #include <vector>
 
-#include "core/search.h"
-#include "core/sign_flag.h"
+#include "core/facade/search.h"
+#include "core/facade/sign_flag.h"
+#include "tests/support/report_test_support.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/app.h"

@@ -21,7 +21,7 @@
 #include <string>
 #include <thread>
 
-#include "core/progress_tracker.h"
+#include "core/base/progress_tracker.h"
 #include "tests/ui/program_windows.h"
 #include "ui/progress_dialog.h"
 #include "ui/report_view.h"

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "core/cp932.h"
-#include "core/report.h"
+#include "core/base/cp932.h"
+#include "core/report/report.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/app.h"

@@ -30,9 +30,9 @@
 #include <string>
 #include <variant>
 
-#include "core/report.h"
-#include "core/results_file_writer.h"
-#include "core/search.h"
+#include "core/facade/search.h"
+#include "core/io/results_file_writer.h"
+#include "core/report/report.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/app.h"

@@ -22,7 +22,7 @@
 #include <tuple>
 #include <vector>
 
-#include "core/search.h"
+#include "core/facade/search.h"
 #include "tests/support/test_support.h"
 #include "ui/app.h"
 #include "ui/guarded_application.h"

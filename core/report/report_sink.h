@@ -1,0 +1,66 @@
+// Where a search's report goes as the search finds it: the report the
+// windows show, or the companion's output stream. The searcher hands over
+// heading lines one at a time and match lines a block at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+#include "core/values/track_value.h"
+
+namespace quarnel {
+
+// How the bytes of a match line are shown.
+enum class MatchLayout : std::uint8_t {
+    OneColumn,   // offset | value
+    TwoColumns,  // offset | value of file A  value of file B
+    Values       // offset | one wider value per snapshot (a tracking search)
+};
+
+// What every line of a run of match lines shares. A byte the search fixes
+// is given here, and a sink need not keep it per line.
+struct MatchRun {
+    MatchLayout layout = MatchLayout::TwoColumns;
+    std::optional<std::uint8_t> fixedA;  // every line shows this as file A's byte
+    std::optional<std::uint8_t> fixedB;  // every line shows this as file B's byte
+    std::optional<std::uint8_t> bFromA;  // every line's b is a + this, modulo 256
+    // The Values layout: each line shows `valueCount` values of `valueType`,
+    // read in `byteOrder` from the snapshots' bytes at its offset.
+    ValueType valueType = ValueType::U8;
+    ByteOrder byteOrder = ByteOrder::Little;
+    std::uint32_t valueCount = 0;
+};
+
+// The matches of one block of offsets.
+struct MatchBlock {
+    std::uint64_t base = 0;  // the offset of a[0] and b[0]
+    std::size_t size = 0;    // offsets in the block
+    // Bit (i % 64) of masks[i / 64] is set when offset base + i matches;
+    // bits at and past `size` are clear.
+    const std::uint64_t* masks = nullptr;
+    const std::uint8_t* a = nullptr;  // the bytes of file A, or of the one file
+    const std::uint8_t* b = nullptr;  // the bytes of file B; `a` in a one-file search
+    // The Values layout: each snapshot's bytes, readable for a whole value at
+    // every offset of the block.
+    const std::uint8_t* const* snapshots = nullptr;
+};
+
+class ReportSink {
+public:
+    virtual ~ReportSink() = default;
+
+    // Each returns no error when the sink took what it was given, or why it
+    // could not (no memory, a failed write); the search then stops there.
+
+    // One line of text, CP932, without line end.
+    [[nodiscard]] virtual std::error_code AppendLine(std::string_view cp932) = 0;
+    // Starts a run of match lines; the next text line ends it.
+    [[nodiscard]] virtual std::error_code BeginMatchRun(const MatchRun& run) = 0;
+    // The match lines of one block, in offset order; offsets only grow.
+    [[nodiscard]] virtual std::error_code AppendMatches(const MatchBlock& block) = 0;
+};
+
+}  // namespace quarnel

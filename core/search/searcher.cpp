@@ -1,0 +1,322 @@
+// The search frame that every mode follows, and the scan: the files are read
+// a block at a time, a kernel marks the block's matching offsets, and the
+// block's matches go to the report sink in one call.
+#include "core/search/searcher.h"
+
+#include <algorithm>
+#include <bit>
+#include <vector>
+
+#include "core/base/texts.h"
+#include "core/kernels/track_kernel.h"
+#include "core/report/report_lines.h"
+#include "core/search/search_description.h"
+
+namespace quarnel {
+namespace {
+
+// The rule of a mode whose values must be bytes: a value outside 0..255
+// matches nothing.
+ScanRule ByteRule(ScanKind kind, int p, int q = 0)
+{
+    const bool inRange = p >= 0 && p <= 255 && q >= 0 && q <= 255;
+    if (!inRange) return {ScanKind::Never, 0, 0};
+    return {kind, static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(q)};
+}
+
+ScanRule RuleOf(const SearchRequest& request)
+{
+    switch (request.mode) {
+    case SearchMode::SingleValue: return ByteRule(ScanKind::Value, request.valueA);
+    case SearchMode::ValuePair: return ByteRule(ScanKind::Pair, request.valueA, request.valueB);
+    case SearchMode::Match: return {ScanKind::Match, 0, 0};
+    case SearchMode::Change: return ChangeRule(ChangeAmount(request));
+    case SearchMode::Difference: return {ScanKind::Difference, 0, 0};
+    }
+    return {ScanKind::Never, 0, 0};
+}
+
+// What every match line of the request's report shares.
+MatchRun MatchRunOf(const SearchRequest& request)
+{
+    MatchRun run;
+    run.layout = ColumnsOf(request.mode) > 1 ? MatchLayout::TwoColumns : MatchLayout::OneColumn;
+    const auto byte = [](int value) { return static_cast<std::uint8_t>(value & 0xFF); };
+    switch (request.mode) {
+    case SearchMode::SingleValue: run.fixedA = byte(request.valueA); break;
+    case SearchMode::ValuePair:
+        run.fixedA = byte(request.valueA);
+        run.fixedB = byte(request.valueB);
+        break;
+    case SearchMode::Match: run.bFromA = 0; break;
+    case SearchMode::Change: run.bFromA = byte(ChangeAmount(request)); break;
+    case SearchMode::Difference: break;
+    }
+    return run;
+}
+
+std::string_view CannotOpen(FileSlot slot)
+{
+    return slot == FileSlot::B ? texts::kCannotOpenB : texts::kCannotOpenA;
+}
+
+std::string_view CannotRead(FileSlot slot)
+{
+    return slot == FileSlot::B ? texts::kCannotReadB : texts::kCannotReadA;
+}
+
+// Closes every file of a search when the search ends, however it ends.
+class FilesCloser {
+public:
+    explicit FilesCloser(std::array<SearchFile, 2>& files) : m_files(files) {}
+    ~FilesCloser()
+    {
+        for (SearchFile& file : m_files) file.Close();
+    }
+    FilesCloser(const FilesCloser&) = delete;
+    FilesCloser& operator=(const FilesCloser&) = delete;
+
+private:
+    std::array<SearchFile, 2>& m_files;
+};
+
+// A file's size, for reading; a size that cannot be had counts as -1:
+// nothing is read.
+std::uint64_t ReadableSize(const SearchFile& file)
+{
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(file.Length(), 0));
+}
+
+// "ﾌｧｲﾙ<n>が…" for snapshot `index` (from 0), with the message's tail.
+std::string SnapshotMessage(std::size_t index, std::string_view tail)
+{
+    return std::string(texts::kHalfWidthFile) + std::to_string(index + 1) + std::string(tail);
+}
+
+// The track kernel of the same instruction set as the byte searches' kernel.
+TrackKernel ChosenTrackKernel()
+{
+    for (const NamedTrackKernel& kernel : AvailableTrackKernels()) {
+        if (kernel.name == ChosenKernel().name) return kernel.kernel;
+    }
+    return FastestTrackKernel();
+}
+
+// How `sources` are read for values of `size` bytes: a file whose size says
+// nothing is read to its end, the others to the shortest size, and every
+// offset read holds a whole value.
+BlockReader::Plan ReadPlan(const std::vector<SearchFile*>& sources, std::size_t size)
+{
+    BlockReader::Plan plan;
+    plan.overlap = size - 1;
+    std::uint64_t shortest = BlockReader::kToTheEnd;
+    for (SearchFile* file : sources) {
+        const bool toItsEnd = file->ReadsToItsEnd();
+        plan.sources.push_back({file, toItsEnd});
+        if (!toItsEnd) shortest = std::min(shortest, ReadableSize(*file));
+    }
+    plan.length = shortest == BlockReader::kToTheEnd ? shortest : shortest < size ? 0 : shortest - (size - 1);
+    return plan;
+}
+
+}  // namespace
+
+SearchResult OpenFiles(const SearchRequest& request, std::initializer_list<FileSlot> slots,
+                       std::array<SearchFile, 2>& files, MessageSink* messages)
+{
+    for (const FileSlot slot : slots) {
+        if (const std::error_code error = files[static_cast<int>(slot)].Open(request.Path(slot))) {
+            if (messages) messages->ShowMessage(CannotOpen(slot));
+            return {SearchStatus::NotOpened, slot, error};
+        }
+    }
+    return {};
+}
+
+Searcher::Searcher(const SearchCollaborators& with) : m_with(with)
+{
+    if (!m_with.kernel) m_with.kernel = ChosenKernel().kernel;
+}
+
+void Searcher::Tell(std::string_view cp932) const
+{
+    if (m_with.messages) m_with.messages->ShowMessage(cp932);
+}
+
+SearchResult Searcher::Stop(std::error_code error) const
+{
+    // A report that can hold no more, and a search without memory, are told
+    // here; a sink's own failures (a write) are its owner's to tell.
+    if (error == SearchError::ReportFull) Tell(texts::kReportFull);
+    if (error == std::errc::not_enough_memory) Tell(texts::kOutOfMemory);
+    return {SearchStatus::OutputFailed, std::nullopt, error};
+}
+
+SearchResult Searcher::Closed(SearchResult result)
+{
+    if (result.Finished()) {
+        if (const std::error_code error = m_with.report->AppendLine("")) result = Stop(error);
+    }
+    return result;
+}
+
+SearchResult Searcher::Run(const SearchRequest& request)
+{
+    return Closed(RunRoutine(request));
+}
+
+SearchResult Searcher::Run(const TrackRequest& request)
+{
+    try {
+        return Closed(TrackRoutine(request));
+    } catch (const std::bad_alloc&) {
+        return Stop(std::make_error_code(std::errc::not_enough_memory));
+    }
+}
+
+SearchResult Searcher::RunRoutine(const SearchRequest& request)
+{
+    // Memory that runs out anywhere in the search (a heading's text, a
+    // buffer) ends it as a sink's failure would, with its message.
+    try {
+        return Routine(request);
+    } catch (const std::bad_alloc&) {
+        return Stop(std::make_error_code(std::errc::not_enough_memory));
+    }
+}
+
+SearchResult Searcher::Heading(std::vector<std::string> lines, std::string columnHeader, const MatchRun& run)
+{
+    static const SystemClock systemClock;
+    const Clock& clock = m_with.clock ? *m_with.clock : systemClock;
+    lines.push_back(TimestampLine(clock.LocalNow()));
+    lines.emplace_back(texts::kStartMarker);
+    lines.push_back(std::move(columnHeader));
+    for (const std::string& line : lines) {
+        if (const std::error_code error = m_with.report->AppendLine(line)) return Stop(error);
+    }
+    if (const std::error_code error = m_with.report->BeginMatchRun(run)) return Stop(error);
+    return {};
+}
+
+SearchResult Searcher::Routine(const SearchRequest& request)
+{
+    std::array<SearchFile, 2> files;
+    const FilesCloser closer(files);
+    const bool oneFile = request.mode == SearchMode::SingleValue;
+    // A single-value search of anything but file B searches file A, the
+    // target selector's first item.
+    const FileSlot first = oneFile && request.target == FileSlot::B ? FileSlot::B : FileSlot::A;
+    const SearchResult opened = oneFile
+                                    ? OpenFiles(request, {first}, files, m_with.messages)
+                                    : OpenFiles(request, {FileSlot::A, FileSlot::B}, files, m_with.messages);
+    if (!opened.Finished()) return opened;
+
+    // The files in byte order: the one file, or A then B.
+    std::vector<SearchFile*> sources = {&files[static_cast<int>(first)]};
+    if (!oneFile) sources.push_back(&files[static_cast<int>(FileSlot::B)]);
+    BlockReader::Plan plan = ReadPlan(sources, 1);
+    const ScanRule rule = RuleOf(request);
+    // Where every file has a hole every byte is 0; when 0 against 0 cannot
+    // match, the whole hole is passed over without reading it.
+    plan.skipHoles = plan.length != BlockReader::kToTheEnd && !Matches(rule, 0, 0);
+
+    SearchRequest described = request;
+    described.target = first;
+    if (SearchResult heading =
+            Heading(DescriptionLines(described), ColumnHeader(ColumnsOf(request.mode)), MatchRunOf(request));
+        !heading.Finished())
+        return heading;
+
+    const std::array<FileSlot, 2> slots = {first, FileSlot::B};
+    const SearchResult scanned = Scan(
+        plan,
+        [kernel = m_with.kernel, rule, second = sources.size() > 1 ? 1 : 0](
+            std::uint64_t, const std::uint8_t* const* data, std::size_t count, std::uint64_t* masks) {
+            kernel(rule, data[0], data[second], count, masks);
+        },
+        [&](std::size_t source, std::error_code error) {
+            Tell(CannotRead(slots[source]));
+            return SearchResult{SearchStatus::ReadFailed, slots[source], error};
+        });
+    if (!scanned.Finished()) return scanned;
+    if (const std::error_code error = m_with.report->AppendLine(texts::kEndMarker)) return Stop(error);
+    return {};
+}
+
+SearchResult Searcher::TrackRoutine(const TrackRequest& request)
+{
+    const TrackSpec& spec = request.spec;
+    if (!TrackSpecError(spec).empty() || spec.conditions.size() != request.paths.size()) {
+        return {SearchStatus::NotOpened, std::nullopt, std::make_error_code(std::errc::invalid_argument)};
+    }
+    const std::size_t count = request.paths.size();
+    std::vector<SearchFile> files(count);
+    std::vector<SearchFile*> sources;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (const std::error_code error = files[i].Open(request.paths[i])) {
+            Tell(SnapshotMessage(i, texts::kCannotOpenTail));
+            return {SearchStatus::NotOpened, std::nullopt, error, i};
+        }
+        sources.push_back(&files[i]);
+    }
+    // A value is whole at every offset read: blocks overlap by its size less one.
+    const std::size_t size = ValueSize(spec.type);
+    const BlockReader::Plan plan = ReadPlan(sources, size);
+
+    MatchRun run;
+    run.layout = MatchLayout::Values;
+    run.valueType = spec.type;
+    run.byteOrder = spec.order;
+    run.valueCount = static_cast<std::uint32_t>(count);
+    if (SearchResult heading =
+            Heading(TrackDescriptionLines(request), TrackColumnHeader(spec.type, count), run);
+        !heading.Finished())
+        return heading;
+
+    const TrackPlan trackPlan = MakeTrackPlan(spec);
+    const TrackKernel kernel = ChosenTrackKernel();
+    const SearchResult scanned = Scan(
+        plan,
+        [&trackPlan, kernel](std::uint64_t base, const std::uint8_t* const* data, std::size_t count,
+                             std::uint64_t* masks) { kernel(trackPlan, data, base, count, masks); },
+        [&](std::size_t source, std::error_code error) {
+            Tell(SnapshotMessage(source, texts::kCannotReadTail));
+            return SearchResult{SearchStatus::ReadFailed, std::nullopt, error, source};
+        });
+    if (!scanned.Finished()) return scanned;
+    if (const std::error_code error = m_with.report->AppendLine(texts::kEndMarker)) return Stop(error);
+    return {};
+}
+
+SearchResult Searcher::Scan(BlockReader::Plan plan, const MarkBlock& mark, const ReadFailure& readFailed)
+{
+    plan.mark = mark;
+    const bool bounded = plan.length != BlockReader::kToTheEnd;
+    SearchProgressInfo progress{0, bounded ? plan.length : 0, 0};
+    const SearchResult cancelled{SearchStatus::Cancelled, {}, {}};
+    if (m_with.progress && !m_with.progress->Continue(progress)) return cancelled;
+    std::optional<BlockReader> reader;
+    try {
+        reader.emplace(plan, m_readerMemory);
+    } catch (const std::bad_alloc&) {
+        return Stop(std::make_error_code(std::errc::not_enough_memory));
+    }
+    for (BlockReader::Block block; reader->Next(block); reader->Release()) {
+        const std::uint64_t* masks = block.masks;
+        const std::uint8_t* a = block.data[0];
+        const std::uint8_t* b = plan.sources.size() > 1 ? block.data[1] : a;
+        if (const std::error_code error =
+                m_with.report->AppendMatches({block.base, block.size, masks, a, b, block.data}))
+            return Stop(error);
+        for (std::size_t group = 0; group * 64 < block.size; ++group) {
+            if (masks[group] != 0) progress.lines += static_cast<std::uint64_t>(std::popcount(masks[group]));
+        }
+        if (block.failed) return readFailed(*block.failed, block.error);
+        progress.done = block.base + block.size;
+        if (m_with.progress && !m_with.progress->Continue(progress)) return cancelled;
+    }
+    return {};
+}
+
+}  // namespace quarnel
