@@ -34,6 +34,7 @@
 
 #include "bench/bench_support.h"
 #include "core/io/large_buffer.h"
+#include "core/kernels/kernel_set.h"
 #include "core/kernels/track_kernel.h"
 #include "core/values/track_condition.h"
 
@@ -171,7 +172,7 @@ std::uint64_t ReadAndSearch(const std::vector<std::string>& paths, const TrackPl
 {
     static const LargeBuffer buffer = AllocateLargeBuffer(kStride * kSnapshots);
     static std::vector<std::uint64_t> masks(kBlock / 64);
-    const TrackKernel kernel = FastestTrackKernel();
+    const TrackKernel kernel = AvailableKernelSets().back().track;
     const std::size_t n = plan.spec.conditions.size();
     std::vector<int> fds;
     std::vector<const std::uint8_t*> pointers;
@@ -216,7 +217,7 @@ std::uint64_t ReadWhileSearching(const std::vector<std::string>& paths, const Tr
     const std::size_t n = plan.spec.conditions.size();
     static const LargeBuffer buffer = AllocateLargeBuffer(kStride * kSnapshots * kSlots);
     static std::vector<std::uint64_t> masks(kBlock / 64);
-    const TrackKernel kernel = FastestTrackKernel();
+    const TrackKernel kernel = AvailableKernelSets().back().track;
     const std::uint64_t offsets = fileSize - plan.size + 1;
     const std::uint64_t blocks = (offsets + kBlock - 1) / kBlock;
     bool full[kSlots] = {};
@@ -350,16 +351,17 @@ int main(int argc, char** argv)
                 for (const TrackCondition& condition : plan.spec.conditions)
                     conditions += ConditionText(condition, c.type) + " ";
                 std::string hot;
-                for (const NamedTrackKernel& kernel : AvailableTrackKernels()) {
+                for (const KernelSet& kernel : AvailableKernelSets()) {
                     const double seconds = MedianSeconds(
-                        options.runs, [&] { RunKernelHot(kernel.kernel, plan, snapshots, size / kBlock); });
+                        options.runs, [&] { RunKernelHot(kernel.track, plan, snapshots, size / kBlock); });
                     char text[16];
                     std::snprintf(text, sizeof text, "%6.3f ", ns(seconds));
                     hot += text;
                 }
                 std::uint64_t candidates = 0;
-                const double memory = MedianSeconds(
-                    options.runs, [&] { candidates = RunKernel(FastestTrackKernel(), plan, snapshots); });
+                const double memory = MedianSeconds(options.runs, [&] {
+                    candidates = RunKernel(AvailableKernelSets().back().track, plan, snapshots);
+                });
                 const auto [whole, read1] = Alternating(
                     options.runs, [&] { std::ignore = ReadAndSearch(paths, plan, size); },
                     [&] { ReadFiles(paths, n); });

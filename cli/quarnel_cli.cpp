@@ -16,11 +16,12 @@
 #include "cli/cli_options.h"
 #include "cli/progress_line.h"
 #include "core/base/cp932.h"
+#include "core/base/message_sink.h"
 #include "core/base/progress_tracker.h"
 #include "core/base/texts.h"
 #include "core/base/version.h"
 #include "core/io/results_file_writer.h"
-#include "core/kernels/scan.h"
+#include "core/kernels/kernel_set.h"
 #include "core/report/report.h"
 #include "core/report/report_stream.h"
 #include "core/report/results_file.h"
@@ -73,13 +74,10 @@ public:
 void TellReason(const CliOptions& options, const quarnel::SearchResult& result)
 {
     if (!result.error) return;
-    if (result.file) {
-        std::cerr << "quarnel-cli: " << options.request.Path(*result.file) << ": " << result.error.message()
-                  << '\n';
-    } else if (result.snapshot && options.track) {
-        std::cerr << "quarnel-cli: " << options.track->paths[*result.snapshot] << ": "
-                  << result.error.message() << '\n';
-    }
+    if (!result.input) return;
+    const std::string& path =
+        options.track ? options.track->paths.at(*result.input) : options.request.paths.at(*result.input);
+    std::cerr << "quarnel-cli: " << path << ": " << result.error.message() << '\n';
 }
 
 // The save's message, then the file and the system's reason as for a file
@@ -204,8 +202,8 @@ int main(int argc, char** argv)
         return 0;
     }
     if (options.version) {
-        std::cout << "quarnel-cli " << quarnel::kVersion << " (scan kernel: " << quarnel::ChosenKernel().name
-                  << ")\n";
+        std::cout << "quarnel-cli " << quarnel::kVersion
+                  << " (scan kernel: " << quarnel::ChosenKernelSet().name << ")\n";
         return 0;
     }
 

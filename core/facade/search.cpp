@@ -4,8 +4,11 @@
 
 #include <tuple>
 
+#include "core/base/clock.h"
+#include "core/base/message_sink.h"
 #include "core/base/texts.h"
 #include "core/report/report_lines.h"
+#include "core/search/search_files.h"
 
 namespace quarnel {
 

@@ -1,5 +1,5 @@
 // Planning a tracking search, its exact check for each type and byte order,
-// the plain and SSE2 kernels and the choice of kernel for this processor.
+// and its plain kernel.
 #include "core/kernels/track_kernel.h"
 
 #include <algorithm>
@@ -9,12 +9,8 @@
 #include <limits>
 #include <stdexcept>
 
-#include "core/kernels/track_simd.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <emmintrin.h>
-#define QUARNEL_X86 1
-#endif
+#include "core/kernels/instruction_sets.h"
+#include "core/kernels/track_kernel_simd.h"
 
 namespace quarnel {
 namespace {
@@ -424,49 +420,6 @@ void PlainTrackKernel(const TrackPlan& plan, const std::uint8_t* const* snapshot
                       std::size_t count, std::uint64_t* masks)
 {
     plan.checkRange(plan, snapshots, base, 0, count, masks);
-}
-
-#if QUARNEL_X86
-namespace {
-
-struct Sse2Ops {
-    using V = __m128i;
-    static constexpr std::size_t kWidth = 16;
-    static constexpr std::uint32_t kLaneBits = 0xffff;  // MoveMask's bits
-    static V Load(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
-    static V Set(std::uint8_t v) { return _mm_set1_epi8(static_cast<char>(v)); }
-    static V Eq(V x, V y) { return _mm_cmpeq_epi8(x, y); }
-    static V And(V x, V y) { return _mm_and_si128(x, y); }
-    static V Or(V x, V y) { return _mm_or_si128(x, y); }
-    static V Xor(V x, V y) { return _mm_xor_si128(x, y); }
-    static V Sub(V x, V y) { return _mm_sub_epi8(x, y); }
-    static bool IsZero(V x) { return _mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_setzero_si128())) == 0xFFFF; }
-    static std::uint32_t MoveMask(V x) { return static_cast<std::uint32_t>(_mm_movemask_epi8(x)); }
-};
-
-}  // namespace
-
-void Sse2TrackKernel(const TrackPlan& plan, const std::uint8_t* const* snapshots, std::uint64_t base,
-                     std::size_t count, std::uint64_t* masks)
-{
-    VectorTrackKernel<Sse2Ops>(plan, snapshots, base, count, masks);
-}
-#endif
-
-std::vector<NamedTrackKernel> AvailableTrackKernels()
-{
-    std::vector<NamedTrackKernel> kernels{{"plain", PlainTrackKernel}};
-#if QUARNEL_X86
-    kernels.push_back({"sse2", Sse2TrackKernel});
-    if (__builtin_cpu_supports("avx2")) kernels.push_back({"avx2", Avx2TrackKernel});
-#endif
-    return kernels;
-}
-
-TrackKernel FastestTrackKernel()
-{
-    static const TrackKernel fastest = AvailableTrackKernels().back().kernel;
-    return fastest;
 }
 
 void AppendCandidateOffsets(const std::uint64_t* masks, std::uint64_t base, std::size_t count,

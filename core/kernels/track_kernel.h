@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/values/track_condition.h"
@@ -91,25 +90,6 @@ struct TrackPlan {
 // The filters of a plan in words, e.g. "byte s1+0 & ff == b0; change s2", for
 // benchmarks and tests.
 [[nodiscard]] std::string DescribeFilters(const TrackPlan& plan);
-
-// The kernels: the plain loop checks every offset exactly; the vector ones
-// run the plan's filters and check only the offsets that pass them.
-void PlainTrackKernel(const TrackPlan&, const std::uint8_t* const*, std::uint64_t, std::size_t,
-                      std::uint64_t*);
-void Sse2TrackKernel(const TrackPlan&, const std::uint8_t* const*, std::uint64_t, std::size_t,
-                     std::uint64_t*);
-void Avx2TrackKernel(const TrackPlan&, const std::uint8_t* const*, std::uint64_t, std::size_t,
-                     std::uint64_t*);
-
-struct NamedTrackKernel {
-    std::string_view name;
-    TrackKernel kernel;
-};
-
-// Every kernel this processor can run, the plain loop first and the fastest last.
-[[nodiscard]] std::vector<NamedTrackKernel> AvailableTrackKernels();
-// The fastest of them.
-[[nodiscard]] TrackKernel FastestTrackKernel();
 
 // Appends the offsets (base + i) whose bits are set in the masks of a block of
 // `count` offsets, in increasing order.

@@ -32,11 +32,17 @@ struct Block {
     std::uint64_t firstOffset;
 };
 
-struct Run {
+}  // namespace
+
+namespace detail {
+
+// A run of match lines: a byte search's, or a tracking search's (values).
+struct ReportRun {
     MatchRun shared;
+    std::optional<ValueRun> values;
     bool storeA = false;
     bool storeB = false;
-    std::size_t valueSize = 0;    // a Values run: the type's size
+    std::size_t valueSize = 0;    // a run of values: the type's size
     std::size_t recordBytes = 0;  // bytes stored per line after the delta
     // A deque, not a vector: the index of billions of lines grows a piece at
     // a time, never by copying itself whole when memory is short.
@@ -45,6 +51,12 @@ struct Run {
 
     [[nodiscard]] std::size_t BlockBytes() const { return kBlockLines * (kMaxDeltaBytes + recordBytes); }
 };
+
+}  // namespace detail
+
+namespace {
+
+using Run = detail::ReportRun;
 
 struct Segment {
     std::uint64_t firstLine;
@@ -89,11 +101,11 @@ void LineBytes(const Run& run, const std::uint8_t* stored, std::uint8_t& a, std:
     }
 }
 
-std::vector<std::uint64_t> LineValues(const Run& run, const std::uint8_t* stored)
+std::vector<std::uint64_t> LineValues(const ValueRun& run, std::size_t valueSize, const std::uint8_t* stored)
 {
-    std::vector<std::uint64_t> values(run.shared.valueCount);
+    std::vector<std::uint64_t> values(run.snapshots);
     for (std::size_t j = 0; j < values.size(); ++j) {
-        values[j] = ReadValueBits(stored + j * run.valueSize, run.shared.valueType, run.shared.byteOrder);
+        values[j] = ReadValueBits(stored + j * valueSize, run.type, run.order);
     }
     return values;
 }
@@ -101,17 +113,17 @@ std::vector<std::uint64_t> LineValues(const Run& run, const std::uint8_t* stored
 // The length of a run's line at `offset`, without line end.
 std::size_t LineSize(const Run& run, std::uint64_t offset)
 {
-    if (run.shared.layout != MatchLayout::Values) return MatchLineSize(run.shared.layout, offset);
-    const std::size_t count = run.shared.valueCount;
-    return NumberColumnWidth(offset) + 1 + count * ValueColumnWidth(run.shared.valueType) +
+    if (!run.values) return MatchLineSize(run.shared.layout, offset);
+    const std::size_t count = run.values->snapshots;
+    return NumberColumnWidth(offset) + 1 + count * ValueColumnWidth(run.values->type) +
            (count ? count - 1 : 0);
 }
 
 std::string LineText(const Run& run, std::uint64_t offset, const std::uint8_t* stored)
 {
-    if (run.shared.layout == MatchLayout::Values) {
+    if (run.values) {
         std::string text;
-        AppendCandidateLine(text, offset, run.shared.valueType, LineValues(run, stored));
+        AppendCandidateLine(text, offset, run.values->type, LineValues(*run.values, run.valueSize, stored));
         return text;
     }
     std::uint8_t a = 0, b = 0;
@@ -247,24 +259,33 @@ std::error_code Report::AppendLine(std::string_view cp932)
 
 std::error_code Report::BeginMatchRun(const MatchRun& shared)
 {
+    Run run;
+    run.shared = shared;
+    if (shared.layout == MatchLayout::OneColumn) {
+        // One column shows one byte: b is never read.
+        run.shared.fixedB = shared.fixedA.value_or(0);
+        run.shared.bFromA.reset();
+    }
+    run.storeA = !shared.fixedA;
+    run.storeB = shared.layout == MatchLayout::TwoColumns && !shared.fixedB && !shared.bFromA;
+    run.recordBytes = (run.storeA ? 1 : 0) + (run.storeB ? 1 : 0);
+    return BeginRun(std::move(run));
+}
+
+std::error_code Report::BeginValueRun(const ValueRun& values)
+{
+    Run run;
+    run.values = values;
+    run.valueSize = ValueSize(values.type);
+    run.recordBytes = run.valueSize * values.snapshots;
+    return BeginRun(std::move(run));
+}
+
+std::error_code Report::BeginRun(Run run)
+{
     const std::lock_guard lock(m_mutex);
     CloseMatchRun();
     Store& store = *m_store;
-    Run run;
-    run.shared = shared;
-    if (shared.layout == MatchLayout::Values) {
-        run.valueSize = ValueSize(shared.valueType);
-        run.recordBytes = run.valueSize * shared.valueCount;
-    } else {
-        if (shared.layout == MatchLayout::OneColumn) {
-            // One column shows one byte: b is never read.
-            run.shared.fixedB = shared.fixedA.value_or(0);
-            run.shared.bFromA.reset();
-        }
-        run.storeA = !shared.fixedA;
-        run.storeB = shared.layout == MatchLayout::TwoColumns && !shared.fixedB && !shared.bFromA;
-        run.recordBytes = (run.storeA ? 1 : 0) + (run.storeB ? 1 : 0);
-    }
     try {
         ReserveOneMore(store.segments);
         store.runs.push_back(std::move(run));
@@ -350,21 +371,38 @@ std::error_code Report::AppendMatches(const MatchBlock& block)
 {
     const std::lock_guard lock(m_mutex);
     Store& store = *m_store;
-    if (!store.runOpen) return std::make_error_code(std::errc::invalid_argument);
+    if (!store.runOpen || store.runs.back().values) return std::make_error_code(std::errc::invalid_argument);
     const Run& run = store.runs.back();
-    std::vector<std::uint8_t> stored(std::max<std::size_t>(run.recordBytes, 2));
     try {
         for (std::size_t group = 0; group * 64 < block.size; ++group) {
             for (std::uint64_t bits = block.masks[group]; bits != 0; bits &= bits - 1) {
                 const std::size_t i = group * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-                if (run.shared.layout == MatchLayout::Values) {
-                    for (std::size_t j = 0; j < run.shared.valueCount; ++j) {
-                        std::memcpy(stored.data() + j * run.valueSize, block.snapshots[j] + i, run.valueSize);
-                    }
-                } else {
-                    std::size_t n = 0;
-                    if (run.storeA) stored[n++] = block.a[i];
-                    if (run.storeB) stored[n++] = block.b[i];
+                std::uint8_t stored[2];
+                std::size_t n = 0;
+                if (run.storeA) stored[n++] = block.a[i];
+                if (run.storeB) stored[n++] = block.b[i];
+                AppendMatchLocked(block.base + i, stored);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return ReportFull();
+    }
+    return {};
+}
+
+std::error_code Report::AppendValues(const ValueBlock& block)
+{
+    const std::lock_guard lock(m_mutex);
+    Store& store = *m_store;
+    if (!store.runOpen || !store.runs.back().values) return std::make_error_code(std::errc::invalid_argument);
+    const Run& run = store.runs.back();
+    try {
+        std::vector<std::uint8_t> stored(run.recordBytes);
+        for (std::size_t group = 0; group * 64 < block.size; ++group) {
+            for (std::uint64_t bits = block.masks[group]; bits != 0; bits &= bits - 1) {
+                const std::size_t i = group * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+                for (std::size_t j = 0; j < run.values->snapshots; ++j) {
+                    std::memcpy(stored.data() + j * run.valueSize, block.snapshots[j] + i, run.valueSize);
                 }
                 AppendMatchLocked(block.base + i, stored.data());
             }
@@ -411,8 +449,8 @@ MatchRecord RecordOf(const Run& run, std::uint64_t offset, const std::uint8_t* s
 {
     MatchRecord record;
     record.offset = offset;
-    if (run.shared.layout == MatchLayout::Values) {
-        record.values = LineValues(run, stored);
+    if (run.values) {
+        record.values = LineValues(*run.values, run.valueSize, stored);
     } else {
         std::uint8_t a = 0, b = 0;
         LineBytes(run, stored, a, b);
@@ -524,7 +562,7 @@ std::size_t Report::TextReader::Read(char* buffer, std::size_t capacity)
             const Run& run = store.runs[segment.index];
             RunReader reader(run, store.records, true);
             reader.SeekLine(state.line);
-            if (run.shared.layout != MatchLayout::Values) {
+            if (!run.values) {
                 // The common case, fast: a few fixed-size copies per line.
                 MatchLineWriter writer(run.shared.layout, lineEnd);
                 const std::size_t limit = capacity - kMaxMatchLine - 16;

@@ -16,6 +16,9 @@
 #include "core/report/report_sink.h"
 
 namespace quarnel {
+namespace detail {
+struct ReportRun;  // how a run of match lines is stored (report.cpp)
+}
 
 // A match line's numbers: its offset, and the values it shows (file A's and
 // file B's bytes, or one value per snapshot as its type's bits).
@@ -51,7 +54,10 @@ public:
     // either: such a run stores one byte per line, or none.
     std::error_code BeginMatchRun(const MatchRun& run) override;
     std::error_code AppendMatches(const MatchBlock& block) override;
-    // Appends one match line of a byte run (not a Values run). Offsets must
+    // A tracking search's run: each line stores its values' bytes.
+    std::error_code BeginValueRun(const ValueRun& run) override;
+    std::error_code AppendValues(const ValueBlock& block) override;
+    // Appends one match line of a byte search's run. Offsets must
     // increase; a byte the run fixes is not read. Throws std::logic_error
     // without an open run, std::bad_alloc when nothing can hold the line.
     void AppendMatch(std::uint64_t offset, std::uint8_t a, std::uint8_t b);
@@ -110,6 +116,7 @@ public:
 private:
     struct Store;
     friend class TextReader;
+    std::error_code BeginRun(detail::ReportRun run);
     void AppendMatchLocked(std::uint64_t offset, const std::uint8_t* stored);
     void StartBlock(std::uint64_t offset);
     void CloseMatchRun();

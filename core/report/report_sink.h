@@ -13,28 +13,22 @@
 
 namespace quarnel {
 
-// How the bytes of a match line are shown.
+// How the bytes of a byte search's match line are shown.
 enum class MatchLayout : std::uint8_t {
-    OneColumn,   // offset | value
-    TwoColumns,  // offset | value of file A  value of file B
-    Values       // offset | one wider value per snapshot (a tracking search)
+    OneColumn,  // offset | value
+    TwoColumns  // offset | value of file A  value of file B
 };
 
-// What every line of a run of match lines shares. A byte the search fixes
-// is given here, and a sink need not keep it per line.
+// What every line of a byte search's run of match lines shares. A byte the
+// search fixes is given here, and a sink need not keep it per line.
 struct MatchRun {
     MatchLayout layout = MatchLayout::TwoColumns;
     std::optional<std::uint8_t> fixedA;  // every line shows this as file A's byte
     std::optional<std::uint8_t> fixedB;  // every line shows this as file B's byte
     std::optional<std::uint8_t> bFromA;  // every line's b is a + this, modulo 256
-    // The Values layout: each line shows `valueCount` values of `valueType`,
-    // read in `byteOrder` from the snapshots' bytes at its offset.
-    ValueType valueType = ValueType::U8;
-    ByteOrder byteOrder = ByteOrder::Little;
-    std::uint32_t valueCount = 0;
 };
 
-// The matches of one block of offsets.
+// The matches of one block of a byte search's offsets.
 struct MatchBlock {
     std::uint64_t base = 0;  // the offset of a[0] and b[0]
     std::size_t size = 0;    // offsets in the block
@@ -43,8 +37,24 @@ struct MatchBlock {
     const std::uint64_t* masks = nullptr;
     const std::uint8_t* a = nullptr;  // the bytes of file A, or of the one file
     const std::uint8_t* b = nullptr;  // the bytes of file B; `a` in a one-file search
-    // The Values layout: each snapshot's bytes, readable for a whole value at
-    // every offset of the block.
+};
+
+// What every candidate line of a tracking search shares: each shows the
+// value of `type` in `order` at its offset of each of `snapshots` files.
+struct ValueRun {
+    ValueType type = ValueType::U8;
+    ByteOrder order = ByteOrder::Little;
+    std::uint32_t snapshots = 0;
+};
+
+// The candidates of one block of a tracking search's offsets.
+struct ValueBlock {
+    std::uint64_t base = 0;  // the offset of snapshots[j][0]
+    std::size_t size = 0;    // offsets in the block
+    // As MatchBlock's masks.
+    const std::uint64_t* masks = nullptr;
+    // Each snapshot's bytes, readable for a whole value at every offset of
+    // the block.
     const std::uint8_t* const* snapshots = nullptr;
 };
 
@@ -57,10 +67,18 @@ public:
 
     // One line of text, CP932, without line end.
     [[nodiscard]] virtual std::error_code AppendLine(std::string_view cp932) = 0;
-    // Starts a run of match lines; the next text line ends it.
-    [[nodiscard]] virtual std::error_code BeginMatchRun(const MatchRun& run) = 0;
+
+    // A sink made for one kind of search overrides only that kind's pair;
+    // the other pair fails with operation_not_supported, as here.
+
+    // Starts a run of a byte search's match lines; the next text line ends it.
+    [[nodiscard]] virtual std::error_code BeginMatchRun(const MatchRun& run);
     // The match lines of one block, in offset order; offsets only grow.
-    [[nodiscard]] virtual std::error_code AppendMatches(const MatchBlock& block) = 0;
+    [[nodiscard]] virtual std::error_code AppendMatches(const MatchBlock& block);
+
+    // The same for a tracking search's candidate lines.
+    [[nodiscard]] virtual std::error_code BeginValueRun(const ValueRun& run);
+    [[nodiscard]] virtual std::error_code AppendValues(const ValueBlock& block);
 };
 
 }  // namespace quarnel

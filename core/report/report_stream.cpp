@@ -116,7 +116,9 @@ std::error_code ReportStream::Reserve(std::size_t room)
 
 std::error_code ReportStream::AppendLine(std::string_view cp932)
 {
-    m_lines.reset();  // a text line ends the match run
+    // A text line ends the match run.
+    m_lines.reset();
+    m_values.reset();
     return Append(cp932);
 }
 
@@ -141,14 +143,21 @@ std::error_code ReportStream::Append(std::string_view cp932)
 std::error_code ReportStream::BeginMatchRun(const MatchRun& run)
 {
     m_run = run;
+    m_values.reset();
     m_lines.emplace(run.layout, m_lineEnd);
+    return Failure();
+}
+
+std::error_code ReportStream::BeginValueRun(const ValueRun& run)
+{
+    m_lines.reset();
+    m_values = run;
     return Failure();
 }
 
 std::error_code ReportStream::AppendMatches(const MatchBlock& block)
 {
     if (!m_lines) return std::make_error_code(std::errc::invalid_argument);
-    if (m_run.layout == MatchLayout::Values) return AppendValueLines(block);
     for (std::size_t group = 0; group * 64 < block.size; ++group) {
         for (std::uint64_t bits = block.masks[group]; bits != 0; bits &= bits - 1) {
             const std::size_t i = group * 64 + static_cast<std::size_t>(std::countr_zero(bits));
@@ -168,18 +177,20 @@ std::error_code ReportStream::AppendMatches(const MatchBlock& block)
 
 // A tracking search's lines: few as a rule, and as long as the snapshots are
 // many, so each is made whole and then copied like a text line.
-std::error_code ReportStream::AppendValueLines(const MatchBlock& block)
+std::error_code ReportStream::AppendValues(const ValueBlock& block)
 {
-    std::vector<std::uint64_t> values(m_run.valueCount);
+    if (!m_values) return std::make_error_code(std::errc::invalid_argument);
+    const ValueRun& run = *m_values;
+    std::vector<std::uint64_t> values(run.snapshots);
     std::string line;
     for (std::size_t group = 0; group * 64 < block.size; ++group) {
         for (std::uint64_t bits = block.masks[group]; bits != 0; bits &= bits - 1) {
             const std::size_t i = group * 64 + static_cast<std::size_t>(std::countr_zero(bits));
             for (std::size_t j = 0; j < values.size(); ++j) {
-                values[j] = ReadValueBits(block.snapshots[j] + i, m_run.valueType, m_run.byteOrder);
+                values[j] = ReadValueBits(block.snapshots[j] + i, run.type, run.order);
             }
             line.clear();
-            AppendCandidateLine(line, block.base + i, m_run.valueType, values);
+            AppendCandidateLine(line, block.base + i, run.type, values);
             if (const std::error_code error = Append(line)) return error;
         }
     }

@@ -39,6 +39,8 @@ public:
     std::error_code AppendLine(std::string_view cp932) override;
     std::error_code BeginMatchRun(const MatchRun& run) override;
     std::error_code AppendMatches(const MatchBlock& block) override;
+    std::error_code BeginValueRun(const ValueRun& run) override;
+    std::error_code AppendValues(const ValueBlock& block) override;
 
     // Writes what is still buffered and waits until everything is written;
     // returns the first error of any write.
@@ -72,7 +74,6 @@ private:
     std::error_code HandOver(bool last);
     // One line and its line end, in as many pieces as buffers it takes.
     std::error_code Append(std::string_view cp932);
-    std::error_code AppendValueLines(const MatchBlock& block);
     std::error_code Write(std::string_view bytes);
     void WriteBuffers();
     [[nodiscard]] std::error_code Failure() const;
@@ -91,7 +92,8 @@ private:
     std::atomic<int> m_error{0};
     std::error_code m_firstError;  // written by the writer before m_error is set
     MatchRun m_run;
-    std::optional<MatchLineWriter> m_lines;
+    std::optional<MatchLineWriter> m_lines;  // while a byte search's run is open
+    std::optional<ValueRun> m_values;        // while a tracking search's run is open
     std::uint64_t m_appended = 0;
 };
 

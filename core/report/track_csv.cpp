@@ -29,24 +29,25 @@ std::error_code CsvStream::AppendLine(std::string_view)
     return m_error;
 }
 
-std::error_code CsvStream::BeginMatchRun(const MatchRun& run)
+std::error_code CsvStream::BeginValueRun(const ValueRun& run)
 {
     m_run = run;
     AppendCsvHeader(m_buffer, m_names);
     return Flush(kFlushAt);
 }
 
-std::error_code CsvStream::AppendMatches(const MatchBlock& block)
+std::error_code CsvStream::AppendValues(const ValueBlock& block)
 {
-    if (m_run.layout != MatchLayout::Values) return std::make_error_code(std::errc::invalid_argument);
-    std::vector<std::uint64_t> values(m_run.valueCount);
+    if (!m_run) return std::make_error_code(std::errc::invalid_argument);
+    const ValueRun& run = *m_run;
+    std::vector<std::uint64_t> values(run.snapshots);
     for (std::size_t group = 0; group * 64 < block.size; ++group) {
         for (std::uint64_t bits = block.masks[group]; bits != 0; bits &= bits - 1) {
             const std::size_t i = group * 64 + static_cast<std::size_t>(std::countr_zero(bits));
             for (std::size_t j = 0; j < values.size(); ++j) {
-                values[j] = ReadValueBits(block.snapshots[j] + i, m_run.valueType, m_run.byteOrder);
+                values[j] = ReadValueBits(block.snapshots[j] + i, run.type, run.order);
             }
-            AppendCsvRow(m_buffer, block.base + i, m_run.valueType, values);
+            AppendCsvRow(m_buffer, block.base + i, run.type, values);
             if (const std::error_code error = Flush(kFlushAt)) return error;
         }
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,14 +19,14 @@ namespace quarnel {
 using CsvOutput = std::function<std::error_code(std::string_view bytes)>;
 
 // The companion's sink for --csv: the rows as the search finds them. Text
-// lines are not CSV's and are left out; the header row comes with the match
-// run. Buffered; Finish writes the rest.
+// lines are not CSV's and are left out; the header row comes with the run of
+// candidates. Buffered; Finish writes the rest.
 class CsvStream final : public ReportSink {
 public:
     CsvStream(CsvOutput output, std::vector<std::string> snapshotNames);
     std::error_code AppendLine(std::string_view cp932) override;
-    std::error_code BeginMatchRun(const MatchRun& run) override;
-    std::error_code AppendMatches(const MatchBlock& block) override;
+    std::error_code BeginValueRun(const ValueRun& run) override;
+    std::error_code AppendValues(const ValueBlock& block) override;
     [[nodiscard]] std::error_code Finish();
 
 private:
@@ -33,7 +34,7 @@ private:
 
     CsvOutput m_output;
     std::vector<std::string> m_names;
-    MatchRun m_run;
+    std::optional<ValueRun> m_run;
     std::string m_buffer;
     std::error_code m_error;
 };

@@ -7,7 +7,6 @@
 #include <system_error>
 
 #include "core/base/search_error.h"
-#include "core/search/search_request.h"
 
 namespace quarnel {
 
@@ -21,12 +20,12 @@ enum class SearchStatus {
 
 struct SearchResult {
     SearchStatus status = SearchStatus::Finished;
-    // The file that could not be opened or read; none for other failures.
-    std::optional<FileSlot> file;
+    // The input that could not be opened or read, as its place in the
+    // request's paths: a byte search's FileSlot (file A 0, file B 1), a
+    // tracking search's snapshot (from 0). None for other failures.
+    std::optional<std::size_t> input;
     // Why: an errno value in the generic category, or a SearchError.
     std::error_code error;
-    // A tracking search's snapshot (from 0) that could not be opened or read.
-    std::optional<std::size_t> snapshot;
 
     [[nodiscard]] bool Finished() const { return status == SearchStatus::Finished; }
 };

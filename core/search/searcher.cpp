@@ -1,16 +1,24 @@
-// The search frame that every mode follows, and the scan: the files are read
-// a block at a time, a kernel marks the block's matching offsets, and the
-// block's matches go to the report sink in one call.
+// The search frame that every search follows, and the scan: the files are
+// read a block at a time, a kernel marks the block's matching offsets, and
+// the block's matches go to the report sink in one call.
 #include "core/search/searcher.h"
 
 #include <algorithm>
 #include <bit>
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "core/base/clock.h"
+#include "core/base/message_sink.h"
+#include "core/base/search_progress.h"
 #include "core/base/texts.h"
-#include "core/kernels/track_kernel.h"
+#include "core/io/block_reader.h"
+#include "core/kernels/kernel_set.h"
 #include "core/report/report_lines.h"
+#include "core/report/report_sink.h"
 #include "core/search/search_description.h"
+#include "core/search/search_files.h"
 
 namespace quarnel {
 namespace {
@@ -65,6 +73,12 @@ std::string_view CannotRead(FileSlot slot)
     return slot == FileSlot::B ? texts::kCannotReadB : texts::kCannotReadA;
 }
 
+// A file's place in the request's paths, as a failed input is named.
+std::size_t InputOf(FileSlot slot)
+{
+    return static_cast<std::size_t>(slot);
+}
+
 // Closes every file of a search when the search ends, however it ends.
 class FilesCloser {
 public:
@@ -93,15 +107,6 @@ std::string SnapshotMessage(std::size_t index, std::string_view tail)
     return std::string(texts::kHalfWidthFile) + std::to_string(index + 1) + std::string(tail);
 }
 
-// The track kernel of the same instruction set as the byte searches' kernel.
-TrackKernel ChosenTrackKernel()
-{
-    for (const NamedTrackKernel& kernel : AvailableTrackKernels()) {
-        if (kernel.name == ChosenKernel().name) return kernel.kernel;
-    }
-    return FastestTrackKernel();
-}
-
 // How `sources` are read for values of `size` bytes: a file whose size says
 // nothing is read to its end, the others to the shortest size, and every
 // offset read holds a whole value.
@@ -127,196 +132,213 @@ SearchResult OpenFiles(const SearchRequest& request, std::initializer_list<FileS
     for (const FileSlot slot : slots) {
         if (const std::error_code error = files[static_cast<int>(slot)].Open(request.Path(slot))) {
             if (messages) messages->ShowMessage(CannotOpen(slot));
-            return {SearchStatus::NotOpened, slot, error};
+            return {SearchStatus::NotOpened, InputOf(slot), error};
         }
     }
     return {};
 }
 
-Searcher::Searcher(const SearchCollaborators& with) : m_with(with)
-{
-    if (!m_with.kernel) m_with.kernel = ChosenKernel().kernel;
-}
+struct Searcher::Memory {
+    BlockReader::Memory reader;
+};
 
-void Searcher::Tell(std::string_view cp932) const
-{
-    if (m_with.messages) m_with.messages->ShowMessage(cp932);
-}
+// One search's way through its collaborators: the heading, the blocks, and
+// how the search ends.
+class Searcher::Scan {
+public:
+    // Hands one block's marked offsets to the report sink.
+    using HandOver = std::function<std::error_code(const BlockReader::Block& block)>;
+    // Tells that source `source` could not be read, and says how the search ended.
+    using ReadFailure = std::function<SearchResult(std::size_t source, std::error_code error)>;
 
-SearchResult Searcher::Stop(std::error_code error) const
-{
-    // A report that can hold no more, and a search without memory, are told
-    // here; a sink's own failures (a write) are its owner's to tell.
-    if (error == SearchError::ReportFull) Tell(texts::kReportFull);
-    if (error == std::errc::not_enough_memory) Tell(texts::kOutOfMemory);
-    return {SearchStatus::OutputFailed, std::nullopt, error};
-}
+    Scan(const SearchCollaborators& with, BlockReader::Memory& memory) : m_with(with), m_memory(memory) {}
 
-SearchResult Searcher::Closed(SearchResult result)
-{
-    if (result.Finished()) {
-        if (const std::error_code error = m_with.report->AppendLine("")) result = Stop(error);
+    // Appends the description lines, the timestamp, the start marker and the
+    // column header; `begin` then begins the match lines.
+    SearchResult Heading(std::vector<std::string> lines, std::string columnHeader,
+                         const std::function<std::error_code()>& begin)
+    {
+        static const SystemClock systemClock;
+        const Clock& clock = m_with.clock ? *m_with.clock : systemClock;
+        lines.push_back(TimestampLine(clock.LocalNow()));
+        lines.emplace_back(texts::kStartMarker);
+        lines.push_back(std::move(columnHeader));
+        for (const std::string& line : lines) {
+            if (const std::error_code error = m_with.report->AppendLine(line)) return Stop(error);
+        }
+        if (const std::error_code error = begin()) return Stop(error);
+        return {};
     }
-    return result;
+
+    // Reads the plan's blocks, hands each one's marked offsets over and
+    // tells progress after each; then the end marker.
+    SearchResult Blocks(const BlockReader::Plan& plan, const HandOver& handOver,
+                        const ReadFailure& readFailed)
+    {
+        const bool bounded = plan.length != BlockReader::kToTheEnd;
+        SearchProgressInfo progress{0, bounded ? plan.length : 0, 0};
+        const SearchResult cancelled{SearchStatus::Cancelled, {}, {}};
+        if (m_with.progress && !m_with.progress->Continue(progress)) return cancelled;
+        std::optional<BlockReader> reader;
+        try {
+            reader.emplace(plan, m_memory);
+        } catch (const std::bad_alloc&) {
+            return Stop(std::make_error_code(std::errc::not_enough_memory));
+        }
+        for (BlockReader::Block block; reader->Next(block); reader->Release()) {
+            if (const std::error_code error = handOver(block)) return Stop(error);
+            for (std::size_t group = 0; group * 64 < block.size; ++group) {
+                if (block.masks[group] != 0)
+                    progress.lines += static_cast<std::uint64_t>(std::popcount(block.masks[group]));
+            }
+            if (block.failed) return readFailed(*block.failed, block.error);
+            progress.done = block.base + block.size;
+            if (m_with.progress && !m_with.progress->Continue(progress)) return cancelled;
+        }
+        if (const std::error_code error = m_with.report->AppendLine(texts::kEndMarker)) return Stop(error);
+        return {};
+    }
+
+    // Appends the closing empty line after a search that finished.
+    SearchResult Closed(SearchResult result) const
+    {
+        if (result.Finished()) {
+            if (const std::error_code error = m_with.report->AppendLine("")) result = Stop(error);
+        }
+        return result;
+    }
+
+    void Tell(std::string_view cp932) const
+    {
+        if (m_with.messages) m_with.messages->ShowMessage(cp932);
+    }
+
+    // Ends the search on a sink that took no more, or on memory that ran out.
+    SearchResult Stop(std::error_code error) const
+    {
+        // A report that can hold no more, and a search without memory, are
+        // told here; a sink's own failures (a write) are its owner's to tell.
+        if (error == SearchError::ReportFull) Tell(texts::kReportFull);
+        if (error == std::errc::not_enough_memory) Tell(texts::kOutOfMemory);
+        return {SearchStatus::OutputFailed, std::nullopt, error};
+    }
+
+private:
+    const SearchCollaborators& m_with;
+    BlockReader::Memory& m_memory;
+};
+
+Searcher::Searcher(const SearchCollaborators& with) : m_with(with), m_memory(std::make_unique<Memory>())
+{
+    if (!m_with.kernels) m_with.kernels = &ChosenKernelSet();
 }
+
+Searcher::~Searcher() = default;
 
 SearchResult Searcher::Run(const SearchRequest& request)
 {
-    return Closed(RunRoutine(request));
-}
-
-SearchResult Searcher::Run(const TrackRequest& request)
-{
-    try {
-        return Closed(TrackRoutine(request));
-    } catch (const std::bad_alloc&) {
-        return Stop(std::make_error_code(std::errc::not_enough_memory));
-    }
+    return Scan(m_with, m_memory->reader).Closed(RunRoutine(request));
 }
 
 SearchResult Searcher::RunRoutine(const SearchRequest& request)
 {
+    Scan scan(m_with, m_memory->reader);
     // Memory that runs out anywhere in the search (a heading's text, a
     // buffer) ends it as a sink's failure would, with its message.
     try {
-        return Routine(request);
+        std::array<SearchFile, 2> files;
+        const FilesCloser closer(files);
+        const bool oneFile = request.mode == SearchMode::SingleValue;
+        // A single-value search of anything but file B searches file A, the
+        // target selector's first item.
+        const FileSlot first = oneFile && request.target == FileSlot::B ? FileSlot::B : FileSlot::A;
+        const SearchResult opened =
+            oneFile ? OpenFiles(request, {first}, files, m_with.messages)
+                    : OpenFiles(request, {FileSlot::A, FileSlot::B}, files, m_with.messages);
+        if (!opened.Finished()) return opened;
+
+        // The files in byte order: the one file, or A then B.
+        std::vector<SearchFile*> sources = {&files[static_cast<int>(first)]};
+        if (!oneFile) sources.push_back(&files[static_cast<int>(FileSlot::B)]);
+        BlockReader::Plan plan = ReadPlan(sources, 1);
+        const ScanRule rule = RuleOf(request);
+        // Where every file has a hole every byte is 0; when 0 against 0 cannot
+        // match, the whole hole is passed over without reading it.
+        plan.skipHoles = plan.length != BlockReader::kToTheEnd && !Matches(rule, 0, 0);
+        const std::size_t second = sources.size() > 1 ? 1 : 0;
+        plan.mark = [kernel = m_with.kernels->bytes, rule, second](
+                        std::uint64_t, const std::uint8_t* const* data, std::size_t count,
+                        std::uint64_t* masks) { kernel(rule, data[0], data[second], count, masks); };
+
+        SearchRequest described = request;
+        described.target = first;
+        const MatchRun run = MatchRunOf(request);
+        if (SearchResult heading =
+                scan.Heading(DescriptionLines(described), ColumnHeader(ColumnsOf(request.mode)),
+                             [&] { return m_with.report->BeginMatchRun(run); });
+            !heading.Finished())
+            return heading;
+
+        const std::array<FileSlot, 2> slots = {first, FileSlot::B};
+        return scan.Blocks(
+            plan,
+            [&](const BlockReader::Block& block) {
+                return m_with.report->AppendMatches(
+                    {block.base, block.size, block.masks, block.data[0], block.data[second]});
+            },
+            [&](std::size_t source, std::error_code error) {
+                scan.Tell(CannotRead(slots[source]));
+                return SearchResult{SearchStatus::ReadFailed, InputOf(slots[source]), error};
+            });
     } catch (const std::bad_alloc&) {
-        return Stop(std::make_error_code(std::errc::not_enough_memory));
+        return scan.Stop(std::make_error_code(std::errc::not_enough_memory));
     }
 }
 
-SearchResult Searcher::Heading(std::vector<std::string> lines, std::string columnHeader, const MatchRun& run)
+SearchResult Searcher::Run(const TrackRequest& request)
 {
-    static const SystemClock systemClock;
-    const Clock& clock = m_with.clock ? *m_with.clock : systemClock;
-    lines.push_back(TimestampLine(clock.LocalNow()));
-    lines.emplace_back(texts::kStartMarker);
-    lines.push_back(std::move(columnHeader));
-    for (const std::string& line : lines) {
-        if (const std::error_code error = m_with.report->AppendLine(line)) return Stop(error);
-    }
-    if (const std::error_code error = m_with.report->BeginMatchRun(run)) return Stop(error);
-    return {};
-}
-
-SearchResult Searcher::Routine(const SearchRequest& request)
-{
-    std::array<SearchFile, 2> files;
-    const FilesCloser closer(files);
-    const bool oneFile = request.mode == SearchMode::SingleValue;
-    // A single-value search of anything but file B searches file A, the
-    // target selector's first item.
-    const FileSlot first = oneFile && request.target == FileSlot::B ? FileSlot::B : FileSlot::A;
-    const SearchResult opened = oneFile
-                                    ? OpenFiles(request, {first}, files, m_with.messages)
-                                    : OpenFiles(request, {FileSlot::A, FileSlot::B}, files, m_with.messages);
-    if (!opened.Finished()) return opened;
-
-    // The files in byte order: the one file, or A then B.
-    std::vector<SearchFile*> sources = {&files[static_cast<int>(first)]};
-    if (!oneFile) sources.push_back(&files[static_cast<int>(FileSlot::B)]);
-    BlockReader::Plan plan = ReadPlan(sources, 1);
-    const ScanRule rule = RuleOf(request);
-    // Where every file has a hole every byte is 0; when 0 against 0 cannot
-    // match, the whole hole is passed over without reading it.
-    plan.skipHoles = plan.length != BlockReader::kToTheEnd && !Matches(rule, 0, 0);
-
-    SearchRequest described = request;
-    described.target = first;
-    if (SearchResult heading =
-            Heading(DescriptionLines(described), ColumnHeader(ColumnsOf(request.mode)), MatchRunOf(request));
-        !heading.Finished())
-        return heading;
-
-    const std::array<FileSlot, 2> slots = {first, FileSlot::B};
-    const SearchResult scanned = Scan(
-        plan,
-        [kernel = m_with.kernel, rule, second = sources.size() > 1 ? 1 : 0](
-            std::uint64_t, const std::uint8_t* const* data, std::size_t count, std::uint64_t* masks) {
-            kernel(rule, data[0], data[second], count, masks);
-        },
-        [&](std::size_t source, std::error_code error) {
-            Tell(CannotRead(slots[source]));
-            return SearchResult{SearchStatus::ReadFailed, slots[source], error};
-        });
-    if (!scanned.Finished()) return scanned;
-    if (const std::error_code error = m_with.report->AppendLine(texts::kEndMarker)) return Stop(error);
-    return {};
-}
-
-SearchResult Searcher::TrackRoutine(const TrackRequest& request)
-{
-    const TrackSpec& spec = request.spec;
-    if (!TrackSpecError(spec).empty() || spec.conditions.size() != request.paths.size()) {
-        return {SearchStatus::NotOpened, std::nullopt, std::make_error_code(std::errc::invalid_argument)};
-    }
-    const std::size_t count = request.paths.size();
-    std::vector<SearchFile> files(count);
-    std::vector<SearchFile*> sources;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (const std::error_code error = files[i].Open(request.paths[i])) {
-            Tell(SnapshotMessage(i, texts::kCannotOpenTail));
-            return {SearchStatus::NotOpened, std::nullopt, error, i};
-        }
-        sources.push_back(&files[i]);
-    }
-    // A value is whole at every offset read: blocks overlap by its size less one.
-    const std::size_t size = ValueSize(spec.type);
-    const BlockReader::Plan plan = ReadPlan(sources, size);
-
-    MatchRun run;
-    run.layout = MatchLayout::Values;
-    run.valueType = spec.type;
-    run.byteOrder = spec.order;
-    run.valueCount = static_cast<std::uint32_t>(count);
-    if (SearchResult heading =
-            Heading(TrackDescriptionLines(request), TrackColumnHeader(spec.type, count), run);
-        !heading.Finished())
-        return heading;
-
-    const TrackPlan trackPlan = MakeTrackPlan(spec);
-    const TrackKernel kernel = ChosenTrackKernel();
-    const SearchResult scanned = Scan(
-        plan,
-        [&trackPlan, kernel](std::uint64_t base, const std::uint8_t* const* data, std::size_t count,
-                             std::uint64_t* masks) { kernel(trackPlan, data, base, count, masks); },
-        [&](std::size_t source, std::error_code error) {
-            Tell(SnapshotMessage(source, texts::kCannotReadTail));
-            return SearchResult{SearchStatus::ReadFailed, std::nullopt, error, source};
-        });
-    if (!scanned.Finished()) return scanned;
-    if (const std::error_code error = m_with.report->AppendLine(texts::kEndMarker)) return Stop(error);
-    return {};
-}
-
-SearchResult Searcher::Scan(BlockReader::Plan plan, const MarkBlock& mark, const ReadFailure& readFailed)
-{
-    plan.mark = mark;
-    const bool bounded = plan.length != BlockReader::kToTheEnd;
-    SearchProgressInfo progress{0, bounded ? plan.length : 0, 0};
-    const SearchResult cancelled{SearchStatus::Cancelled, {}, {}};
-    if (m_with.progress && !m_with.progress->Continue(progress)) return cancelled;
-    std::optional<BlockReader> reader;
+    Scan scan(m_with, m_memory->reader);
     try {
-        reader.emplace(plan, m_readerMemory);
-    } catch (const std::bad_alloc&) {
-        return Stop(std::make_error_code(std::errc::not_enough_memory));
-    }
-    for (BlockReader::Block block; reader->Next(block); reader->Release()) {
-        const std::uint64_t* masks = block.masks;
-        const std::uint8_t* a = block.data[0];
-        const std::uint8_t* b = plan.sources.size() > 1 ? block.data[1] : a;
-        if (const std::error_code error =
-                m_with.report->AppendMatches({block.base, block.size, masks, a, b, block.data}))
-            return Stop(error);
-        for (std::size_t group = 0; group * 64 < block.size; ++group) {
-            if (masks[group] != 0) progress.lines += static_cast<std::uint64_t>(std::popcount(masks[group]));
+        const TrackSpec& spec = request.spec;
+        if (!TrackSpecError(spec).empty() || spec.conditions.size() != request.paths.size()) {
+            return {SearchStatus::NotOpened, std::nullopt, std::make_error_code(std::errc::invalid_argument)};
         }
-        if (block.failed) return readFailed(*block.failed, block.error);
-        progress.done = block.base + block.size;
-        if (m_with.progress && !m_with.progress->Continue(progress)) return cancelled;
+        const std::size_t count = request.paths.size();
+        std::vector<SearchFile> files(count);
+        std::vector<SearchFile*> sources;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (const std::error_code error = files[i].Open(request.paths[i])) {
+                scan.Tell(SnapshotMessage(i, texts::kCannotOpenTail));
+                return {SearchStatus::NotOpened, i, error};
+            }
+            sources.push_back(&files[i]);
+        }
+        // A value is whole at every offset read: blocks overlap by its size less one.
+        BlockReader::Plan plan = ReadPlan(sources, ValueSize(spec.type));
+        const TrackPlan trackPlan = MakeTrackPlan(spec);
+        plan.mark = [&trackPlan, kernel = m_with.kernels->track](
+                        std::uint64_t base, const std::uint8_t* const* data, std::size_t count,
+                        std::uint64_t* masks) { kernel(trackPlan, data, base, count, masks); };
+
+        const ValueRun run{spec.type, spec.order, static_cast<std::uint32_t>(count)};
+        if (SearchResult heading =
+                scan.Heading(TrackDescriptionLines(request), TrackColumnHeader(spec.type, count),
+                             [&] { return m_with.report->BeginValueRun(run); });
+            !heading.Finished())
+            return heading;
+
+        return scan.Closed(scan.Blocks(
+            plan,
+            [&](const BlockReader::Block& block) {
+                return m_with.report->AppendValues({block.base, block.size, block.masks, block.data});
+            },
+            [&](std::size_t source, std::error_code error) {
+                scan.Tell(SnapshotMessage(source, texts::kCannotReadTail));
+                return SearchResult{SearchStatus::ReadFailed, source, error};
+            }));
+    } catch (const std::bad_alloc&) {
+        return scan.Stop(std::make_error_code(std::errc::not_enough_memory));
     }
-    return {};
 }
 
 }  // namespace quarnel

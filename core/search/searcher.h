@@ -3,24 +3,19 @@
 // searcher can serve many requests, on whatever thread runs it.
 #pragma once
 
-#include <array>
-#include <cstdint>
-#include <functional>
-#include <string>
-#include <vector>
+#include <memory>
 
-#include "core/base/clock.h"
-#include "core/base/message_sink.h"
-#include "core/base/search_progress.h"
-#include "core/io/block_reader.h"
-#include "core/io/search_file.h"
-#include "core/kernels/scan.h"
-#include "core/report/report_sink.h"
 #include "core/search/search_request.h"
 #include "core/search/search_result.h"
 #include "core/search/track_request.h"
 
 namespace quarnel {
+
+class Clock;
+class MessageSink;
+class ReportSink;
+class SearchProgress;
+struct KernelSet;
 
 // What a searcher works with. None is owned; each must outlive the searcher.
 struct SearchCollaborators {
@@ -28,12 +23,13 @@ struct SearchCollaborators {
     MessageSink* messages = nullptr;     // where failures are told; none: only returned
     const Clock* clock = nullptr;        // what stamps the report; none: the system clock
     SearchProgress* progress = nullptr;  // told after every block; none: runs to its end
-    MaskKernel kernel = nullptr;         // none: ChosenKernel()
+    const KernelSet* kernels = nullptr;  // none: ChosenKernelSet()
 };
 
 class Searcher {
 public:
     explicit Searcher(const SearchCollaborators& with);
+    ~Searcher();
     Searcher(const Searcher&) = delete;
     Searcher& operator=(const Searcher&) = delete;
 
@@ -62,32 +58,11 @@ public:
     [[nodiscard]] const SearchCollaborators& Collaborators() const { return m_with; }
 
 private:
-    // Marks the matching offsets of a block, one bit each.
-    using MarkBlock = decltype(BlockReader::Plan::mark);
-    // Tells that source `source` could not be read, and says how the search ended.
-    using ReadFailure = std::function<SearchResult(std::size_t source, std::error_code error)>;
-
-    SearchResult Routine(const SearchRequest& request);
-    SearchResult TrackRoutine(const TrackRequest& request);
-    // Appends the description lines, the timestamp, the start marker and the
-    // column header, and begins the match lines.
-    SearchResult Heading(std::vector<std::string> lines, std::string columnHeader, const MatchRun& run);
-    SearchResult Scan(BlockReader::Plan plan, const MarkBlock& mark, const ReadFailure& readFailed);
-    // Appends the closing empty line after a routine that finished.
-    SearchResult Closed(SearchResult result);
-    void Tell(std::string_view cp932) const;
-    // Ends the search on a sink that took no more, or on memory that ran out.
-    SearchResult Stop(std::error_code error) const;
+    class Scan;
+    struct Memory;  // the blocks' memory, kept from one search to the next
 
     SearchCollaborators m_with;
-    BlockReader::Memory m_readerMemory;
+    std::unique_ptr<Memory> m_memory;
 };
-
-// Opens the files of `slots` from `request`'s paths into `files`, in order;
-// on the first that cannot be opened, tells `messages` (if any) the
-// open-failure message of its slot and returns why. Files opened before it
-// stay open.
-[[nodiscard]] SearchResult OpenFiles(const SearchRequest& request, std::initializer_list<FileSlot> slots,
-                                     std::array<SearchFile, 2>& files, MessageSink* messages);
 
 }  // namespace quarnel

@@ -133,7 +133,7 @@ TEST_F(ReportStreamTest, ASearchCutShortLacksItsEndInBoth)
     const std::string streamed = Streamed(request, ReportEncoding::Cp932Crlf, clock);
     EXPECT_EQ(m_savedResult.status, SearchStatus::ReadFailed);
     EXPECT_EQ(m_streamedResult.status, SearchStatus::ReadFailed);
-    EXPECT_EQ(m_streamedResult.file, FileSlot::B);
+    EXPECT_EQ(m_streamedResult.input, std::size_t{1});  // file B
     ASSERT_GT(streamed.size(), std::size_t{20} << 20);
     EXPECT_TRUE(streamed == saved);
     EXPECT_EQ(streamed.find("---------------\x8f\x49\x97\xb9"), std::string::npos) << "no end marker";

@@ -13,7 +13,8 @@
 
 #include "core/facade/search.h"
 #include "core/io/block_reader.h"
-#include "core/kernels/scan.h"
+#include "core/kernels/byte_kernel.h"
+#include "core/kernels/kernel_set.h"
 #include "core/report/line_format.h"
 #include "core/report/report.h"
 #include "core/search/searcher.h"
@@ -69,7 +70,7 @@ const std::vector<RuleCase> kRuleCases = {
 TEST(ScanKernel, EveryKernelAgreesWithTheByteLoopAtEveryEdge)
 {
     std::mt19937 random(20261211);
-    for (const NamedKernel& kernel : AvailableKernels()) {
+    for (const KernelSet& kernel : AvailableKernelSets()) {
         for (const RuleCase& rule : kRuleCases) {
             for (std::size_t n :
                  {0, 1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 191, 200, 255, 256, 257}) {
@@ -78,8 +79,8 @@ TEST(ScanKernel, EveryKernelAgreesWithTheByteLoopAtEveryEdge)
                 const std::vector<std::uint8_t> a = Bytes(random, n), b = Bytes(random, n);
                 // Guard words past the end must stay as they were.
                 std::vector<std::uint64_t> masks((n + 63) / 64 + 1, 0xDEADBEEFu);
-                kernel.kernel(RuleFor(rule.mode, rule.valueA, rule.valueB, rule.amount), a.data(), b.data(),
-                              n, masks.data());
+                kernel.bytes(RuleFor(rule.mode, rule.valueA, rule.valueB, rule.amount), a.data(), b.data(), n,
+                             masks.data());
                 for (std::size_t i = 0; i < n; ++i) {
                     const bool expected =
                         Expected(rule.mode, rule.valueA, rule.valueB, rule.amount, a[i], b[i]);
@@ -132,11 +133,11 @@ protected:
         }
 
         const std::size_t heading = rule.mode == 0 ? 5 : rule.mode == 1 || rule.mode == 3 ? 7 : 6;
-        for (const NamedKernel& kernel : AvailableKernels()) {
+        for (const KernelSet& kernel : AvailableKernelSets()) {
             SCOPED_TRACE(kernel.name);
             Report report;
             Searcher searcher(
-                {.report = &report, .messages = &m_sink, .clock = &m_clock, .kernel = kernel.kernel});
+                {.report = &report, .messages = &m_sink, .clock = &m_clock, .kernels = &kernel});
             ASSERT_EQ(searcher.Run(request).status, SearchStatus::Finished);
             std::string whole;
             ASSERT_TRUE(report.ForEachText("\n", [&](std::string_view slice) {

@@ -21,6 +21,7 @@
 #include "core/io/block_reader.h"
 #include "core/report/report_lines.h"
 #include "core/search/searcher.h"
+#include "tests/support/failing_sink.h"
 #include "tests/support/report_test_support.h"
 #include "tests/support/test_support.h"
 
@@ -389,7 +390,7 @@ TEST_F(SearchTest, FilesThatCannotBeOpenedLeaveTheReportEmpty)
         m_sink.messages.clear();
         const SearchResult result = Search(MakeRequest({c.a, c.b}, c.mode, 0, 0, c.target));
         EXPECT_EQ(result.status, SearchStatus::NotOpened);
-        EXPECT_EQ(result.file, c.failed);
+        EXPECT_EQ(result.input, static_cast<std::size_t>(c.failed));
         EXPECT_EQ(result.error, c.error);
         EXPECT_EQ(m_report.LineCount(), 0u);
         EXPECT_EQ(m_sink.messages, SjisLines(c.messages));
@@ -459,7 +460,7 @@ TEST_F(SearchTest, AFileThatShrinksKeepsEarlierMatchesAndLacksTheEnd)
             ShrinkingClock clock(paths[shrinking], static_cast<off_t>(c.cut));
             const SearchResult result = Search(MakeRequest(paths, 4), &clock);
             EXPECT_EQ(result.status, SearchStatus::ReadFailed);
-            EXPECT_EQ(result.file, shrinking ? FileSlot::B : FileSlot::A);
+            EXPECT_EQ(result.input, static_cast<std::size_t>(shrinking ? FileSlot::B : FileSlot::A));
             EXPECT_EQ(result.error, SearchError::EndedEarly);
             const std::vector<std::string> lines = Lines(m_report);
             // Two paths, sentence, timestamp, start, header, the matches before the cut.
@@ -596,6 +597,62 @@ TEST_F(SearchTest, AReportOutOfMemoryStopsTheSearchCleanly)
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
         EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+}
+
+// A sink that takes no more ends the search at the call it refused: the lines
+// it took stay, without the end marker or the closing line, and a report
+// that is full or memory that ran out is told once (a failed write is its
+// owner's to tell). Both kinds of search, at each place a sink can refuse.
+TEST_F(SearchTest, ASinkThatTakesNoMoreStopsTheSearchWhereItRefused)
+{
+    // Three blocks of a difference search, each with matches: calls 0-5 are
+    // the heading's lines, 6 begins the run, 7-9 are the blocks, 10 the end
+    // marker and 11 the closing line. A tracking search of two snapshots:
+    // 0-7 the heading, 8 begins the run, 9-11 the blocks, 12 the end marker.
+    std::string a(3 * BlockReader::kBlockSize, 'a'), b = a;
+    for (std::size_t block = 0; block < 3; ++block) b[block * BlockReader::kBlockSize + 5] = 'b';
+    const std::array<std::string, 2> paths = {m_dir.Write("a", a), m_dir.Write("b", b)};
+    TrackRequest track;
+    track.paths = {paths[0], paths[1]};
+    track.spec.type = ValueType::U8;
+    track.spec.conditions = {ParseCondition("=97", ValueType::U8, true).condition,
+                             ParseCondition("+1", ValueType::U8, false).condition};
+
+    const std::string full = Sjis("結果が多すぎるため、検索を中断しました。");
+    const std::string noMemory = Sjis("メモリが足りないため、検索を中断しました。");
+    struct Case {
+        const char* name;
+        bool tracking;
+        std::size_t failAt;
+        std::error_code error;
+        std::vector<std::string> told;
+        std::uint64_t linesKept;  // heading lines and matches taken before the refusal
+    };
+    const std::vector<Case> cases = {
+        {"FirstHeadingLine", false, 0, SearchError::ReportFull, {full}, 0},
+        {"MatchRun", false, 6, std::make_error_code(std::errc::not_enough_memory), {noMemory}, 6},
+        {"SecondBlock", false, 8, SearchError::ReportFull, {full}, 7},
+        {"SecondBlockWriteFailed", false, 8, std::make_error_code(std::errc::io_error), {}, 7},
+        {"EndMarker", false, 10, SearchError::ReportFull, {full}, 9},
+        {"ClosingLine", false, 11, SearchError::ReportFull, {full}, 10},
+        {"TrackValueRun", true, 8, SearchError::ReportFull, {full}, 8},
+        {"TrackThirdBlock", true, 11, SearchError::ReportFull, {full}, 10},
+        {"TrackClosingLine", true, 13, std::make_error_code(std::errc::not_enough_memory), {noMemory}, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Report report;
+        testing::FailingSink failing(report, c.failAt, c.error);
+        RecordingSink told;
+        Searcher searcher({.report = &failing, .messages = &told, .clock = &m_clock});
+        const SearchResult result = c.tracking ? searcher.Run(track) : searcher.Run(MakeRequest(paths, 4));
+        EXPECT_EQ(result.status, SearchStatus::OutputFailed);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_FALSE(result.input);
+        EXPECT_EQ(failing.Calls(), c.failAt + 1) << "the search went on past the refusal";
+        EXPECT_EQ(told.messages, c.told);
+        EXPECT_EQ(report.LineCount(), c.linesKept);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/kernels/kernel_set.h"
 #include "core/kernels/track_kernel.h"
 #include "core/values/track_condition.h"
 #include "core/values/track_value.h"
@@ -204,7 +205,7 @@ std::vector<KernelRun> Runs(std::size_t offsets)
 
 // Runs `kernel` over every block of `runs` and checks its bits against
 // `expected` (one flag per offset), and that it writes nothing past its words.
-void CheckKernel(const NamedTrackKernel& kernel, const TrackPlan& plan, const std::vector<Bytes>& snapshots,
+void CheckKernel(const KernelSet& kernel, const TrackPlan& plan, const std::vector<Bytes>& snapshots,
                  const std::vector<bool>& expected)
 {
     for (const KernelRun& run : Runs(expected.size())) {
@@ -213,7 +214,7 @@ void CheckKernel(const NamedTrackKernel& kernel, const TrackPlan& plan, const st
         for (const Bytes& s : snapshots) pointers.push_back(s.data() + run.start);
         const std::size_t words = (run.count + 63) / 64;
         std::vector<std::uint64_t> masks(words + 1, 0xDEADBEEFu);
-        kernel.kernel(plan, pointers.data(), run.start, run.count, masks.data());
+        kernel.track(plan, pointers.data(), run.start, run.count, masks.data());
         for (std::size_t i = 0; i < run.count; ++i) {
             const bool got = ((masks[i / 64] >> (i % 64)) & 1) != 0;
             ASSERT_EQ(got, expected[run.start + i]) << "offset " << run.start + i;
@@ -255,7 +256,7 @@ TEST_P(TrackKernelTest, EveryKernelAgreesWithTheReference)
     const TypeInfo t = Info(GetParam().type);
     const bool big = GetParam().order == ByteOrder::Big;
     std::mt19937 random(20240611u + static_cast<unsigned>(GetParam().type) * 2 + (big ? 1 : 0));
-    const std::vector<NamedTrackKernel> kernels = AvailableTrackKernels();
+    const std::span<const KernelSet> kernels = AvailableKernelSets();
     constexpr std::size_t kOffsets = 300;
     const std::size_t length = kOffsets + t.size - 1;
 
@@ -293,7 +294,7 @@ TEST_P(TrackKernelTest, EveryKernelAgreesWithTheReference)
             expected[i] = RefCandidate(t, big, spec.aligned, fixture.snapshots, refs, i);
             candidates += expected[i] ? 1 : 0;
         }
-        for (const NamedTrackKernel& kernel : kernels) {
+        for (const KernelSet& kernel : kernels) {
             CheckKernel(kernel, plan, fixture.snapshots, expected);
             if (HasFatalFailure()) return;
         }
@@ -440,7 +441,7 @@ TEST(TrackKernelEdges, EveryKernelFindsWhatTheRulesSay)
         const TrackPlan plan = MakeTrackPlan(spec);
         const std::size_t size = ValueSize(edge.type);
         const std::size_t count = edge.snapshots[0].size() - size + 1;
-        for (const NamedTrackKernel& kernel : AvailableTrackKernels()) {
+        for (const KernelSet& kernel : AvailableKernelSets()) {
             for (bool embedded : {false, true}) {
                 SCOPED_TRACE(::testing::Message()
                              << edge.name << " " << kernel.name << (embedded ? " embedded" : ""));
@@ -456,7 +457,7 @@ TEST(TrackKernelEdges, EveryKernelFindsWhatTheRulesSay)
                 for (const Bytes& s : snapshots) pointers.push_back(s.data());
                 const std::size_t blockCount = embedded ? kBlock : count;
                 std::vector<std::uint64_t> masks((blockCount + 63) / 64);
-                kernel.kernel(plan, pointers.data(), 0, blockCount, masks.data());
+                kernel.track(plan, pointers.data(), 0, blockCount, masks.data());
                 std::vector<std::uint64_t> all, offsets;
                 AppendCandidateOffsets(masks.data(), 0, blockCount, all);
                 const std::size_t from = embedded ? kAt : 0;
@@ -473,7 +474,7 @@ TEST(TrackKernelEdges, EveryKernelFindsWhatTheRulesSay)
 // keep the absolute offsets and alignment that the block's base gives them.
 TEST(TrackKernelEdges, CandidatesDeepInABlockKeepTheirAbsoluteOffsets)
 {
-    for (const NamedTrackKernel& kernel : AvailableTrackKernels()) {
+    for (const KernelSet& kernel : AvailableKernelSets()) {
         for (bool aligned : {false, true}) {
             SCOPED_TRACE(::testing::Message() << kernel.name << (aligned ? " aligned" : ""));
             Bytes a(5000 + 3, 0x11), b(5000 + 3, 0x11);
@@ -492,7 +493,7 @@ TEST(TrackKernelEdges, CandidatesDeepInABlockKeepTheirAbsoluteOffsets)
             ASSERT_GT(plan.filterCount, 0u);
             const std::uint8_t* pointers[] = {a.data(), b.data()};
             std::vector<std::uint64_t> masks((5000 + 63) / 64);
-            kernel.kernel(plan, pointers, 2, 5000, masks.data());
+            kernel.track(plan, pointers, 2, 5000, masks.data());
             std::vector<std::uint64_t> offsets;
             AppendCandidateOffsets(masks.data(), 2, 5000, offsets);
             const std::vector<std::uint64_t> expected =
@@ -506,7 +507,7 @@ TEST(TrackKernelEdges, CandidatesDeepInABlockKeepTheirAbsoluteOffsets)
 // alone still changes them.
 TEST(TrackKernelEdges, AChangeJustPastAWordCountsForTheValuesThatReachIt)
 {
-    for (const NamedTrackKernel& kernel : AvailableTrackKernels()) {
+    for (const KernelSet& kernel : AvailableKernelSets()) {
         SCOPED_TRACE(kernel.name);
         Bytes a(128 + 3, 0x11), b(128 + 3, 0x11);
         b[64] = 0x12;
@@ -518,7 +519,7 @@ TEST(TrackKernelEdges, AChangeJustPastAWordCountsForTheValuesThatReachIt)
         ASSERT_EQ(DescribeFilters(plan), "change s2");
         const std::uint8_t* pointers[] = {a.data(), b.data()};
         std::uint64_t masks[2] = {};
-        kernel.kernel(plan, pointers, 0, 128, masks);
+        kernel.track(plan, pointers, 0, 128, masks);
         std::vector<std::uint64_t> offsets;
         AppendCandidateOffsets(masks, 0, 128, offsets);
         EXPECT_EQ(offsets, (std::vector<std::uint64_t>{61, 62, 63, 64}));

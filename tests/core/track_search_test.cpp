@@ -429,7 +429,7 @@ TEST(TrackSearch, ReportReadsAsTheHouseReports)
     report.Clear();
     const SearchResult missing = searcher.Run(request);
     EXPECT_EQ(missing.status, SearchStatus::NotOpened);
-    EXPECT_EQ(missing.snapshot, std::size_t{1});
+    EXPECT_EQ(missing.input, std::size_t{1});
     EXPECT_EQ(report.LineCount(), 0u);
     EXPECT_EQ(sink.messages, std::vector<std::string>{Sjis("ﾌｧｲﾙ2が開けません。")});
 }

@@ -1,13 +1,14 @@
-// The vector kernel, written once over a small set of vector operations and
-// compiled once per instruction set (scan.cpp for SSE2, scan_avx2.cpp for
-// AVX2). Everything here has internal linkage, so the AVX2 copy can never be
-// picked by the linker for code that runs on a processor without AVX2.
+// The byte searches' vector kernel, written once over an instruction set's
+// operations (simd_ops_*.h) and compiled once per set (kernels_*.cpp), with
+// the plain loop it falls back on. Everything here has internal linkage, so
+// the AVX2 copy can never be picked by the linker for code that runs on a
+// processor without AVX2.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "core/kernels/scan.h"
+#include "core/kernels/byte_kernel.h"
 
 namespace quarnel {
 namespace {

@@ -1,11 +1,11 @@
-// The AVX2 kernel. This file alone is compiled for AVX2; it is called only
-// after the processor has said it supports it.
-#include "core/kernels/scan.h"
+// The vector operations of AVX2, 32 bytes at a time, under the same names as
+// Sse2Ops. Only kernels_avx2.cpp includes it: the one file compiled for AVX2.
+#pragma once
 
-#if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
-#include "core/kernels/scan_simd.h"
+#include <cstddef>
+#include <cstdint>
 
 namespace quarnel {
 namespace {
@@ -13,11 +13,13 @@ namespace {
 struct Avx2Ops {
     using V = __m256i;
     static constexpr std::size_t kWidth = 32;
+    static constexpr std::uint32_t kLaneBits = 0xffffffff;  // MoveMask's bits
     static V Load(const std::uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
     static V Set(std::uint8_t v) { return _mm256_set1_epi8(static_cast<char>(v)); }
     static V Eq(V x, V y) { return _mm256_cmpeq_epi8(x, y); }
     static V And(V x, V y) { return _mm256_and_si256(x, y); }
     static V Or(V x, V y) { return _mm256_or_si256(x, y); }
+    static V Xor(V x, V y) { return _mm256_xor_si256(x, y); }
     static V Not(V x) { return _mm256_xor_si256(x, _mm256_set1_epi8(-1)); }
     static V Sub(V x, V y) { return _mm256_sub_epi8(x, y); }
     static V Max(V x, V y) { return _mm256_max_epu8(x, y); }
@@ -26,12 +28,4 @@ struct Avx2Ops {
 };
 
 }  // namespace
-
-void Avx2MaskKernel(const ScanRule& rule, const std::uint8_t* a, const std::uint8_t* b, std::size_t n,
-                    std::uint64_t* masks)
-{
-    VectorMaskKernel<Avx2Ops>(rule, a, b, n, masks);
-}
-
 }  // namespace quarnel
-#endif

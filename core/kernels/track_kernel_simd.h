@@ -1,9 +1,9 @@
-// The vector tracking kernel, written once over a small set of vector
-// operations and compiled once per instruction set (track_kernel.cpp for SSE2,
-// track_avx2.cpp for AVX2). Internal linkage, as in scan_simd.h, so the AVX2
-// copy is never picked for a processor without AVX2. For the same reason it
-// calls no library template or inline function of external linkage: a copy of
-// one compiled here for AVX2 could be the one the linker keeps.
+// The vector tracking kernel, written once over an instruction set's
+// operations (simd_ops_*.h) and compiled once per set (kernels_*.cpp).
+// Internal linkage, as in byte_kernel_simd.h, so the AVX2 copy is never
+// picked for a processor without AVX2. For the same reason it calls no library
+// template or inline function of external linkage: a copy of one compiled
+// here for AVX2 could be the one the linker keeps.
 #pragma once
 
 #include <cstddef>
