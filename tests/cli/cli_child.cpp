@@ -48,6 +48,9 @@ pid_t StartCli(const TempDir& dir, std::vector<std::string> args, const std::vec
         for (const std::string& variable : env) ::putenv(const_cast<char*>(variable.c_str()));
         if (beforeExec) beforeExec();
         ::execv(name.c_str(), argv.data());
+        // Told where the test reads the program's errors, as a shell tells it.
+        const std::string failed = "cannot run " + name + ": " + std::strerror(errno) + "\n";
+        [[maybe_unused]] const ssize_t told = ::write(STDERR_FILENO, failed.data(), failed.size());
         _exit(127);
     }
     return pid;
