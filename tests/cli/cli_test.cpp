@@ -10,9 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -307,7 +305,8 @@ TEST(CliTrack, ASnapshotThatShrinksPartWayLeavesTheOutputFileAsItWas)
         SCOPED_TRACE(c.name);
         TempDir dir;
         // 64 MiB of zeros with no byte on disk: every offset is a candidate,
-        // so the search runs for seconds; it is cut short in its first tenth.
+        // so the search runs for seconds, and the file shrinks under it once
+        // the first progress line (drawn a tenth of a second in) shows.
         const std::string a = dir.Write("a.bin", ""), b = dir.Write("b.bin", "");
         ASSERT_EQ(::truncate(a.c_str(), 64 << 20), 0);
         ASSERT_EQ(::truncate(b.c_str(), 64 << 20), 0);
@@ -326,7 +325,6 @@ TEST(CliTrack, ASnapshotThatShrinksPartWayLeavesTheOutputFileAsItWas)
         args.insert(args.end(), {a, "*", b, "*"});
 
         const pid_t pid = StartCli(dir, args);
-        // The first progress line is drawn a tenth of a second in.
         WaitUntil(
             pid, [&dir] { return SizeOf(dir.File("stderr")) > 0; }, "progress line");
         EXPECT_EQ(::truncate(b.c_str(), 4096), 0);
