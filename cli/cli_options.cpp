@@ -46,9 +46,9 @@ const std::string_view kUsage =
     "\n"
     "The report is CP932 text with CR LF after every line. Exit status: 0 when the\n"
     "search ran to its end, 1 when a file could not be opened, read or written,\n"
-    "2 for a usage error, 128 + the signal when interrupted (130 for Ctrl+C): what\n"
-    "was found is on standard output without the end marker, and a -o file is left\n"
-    "as it was.\n";
+    "2 for a usage error, 128 + the signal when interrupted (130 for Ctrl+C). A\n"
+    "search interrupted or ended by a file it cannot read leaves what it found on\n"
+    "standard output without the end marker, and a -o file as it was.\n";
 
 namespace {
 

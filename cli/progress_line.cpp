@@ -1,14 +1,30 @@
 // Drawing the progress line: a carriage return, the text, and the rest of
-// the terminal's line erased.
+// the terminal's line erased; a message clears it the same way first.
 #include "cli/progress_line.h"
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <streambuf>
 
 namespace quarnel::cli {
 namespace {
+
+// Writes all of `bytes` that the descriptor takes; what it refuses is lost,
+// as a message std::cerr could not write would be.
+void WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        } else if (written < 0 && errno != EINTR) {
+            return;
+        }
+    }
+}
 
 // Bytes in binary units, "512 B", "1.5 MiB".
 std::string Bytes(std::uint64_t bytes)
@@ -52,7 +68,46 @@ std::string ProgressText(const ProgressTracker::Figures& figures)
     return text;
 }
 
-ProgressLine::ProgressLine(const ProgressTracker& tracker, int fd) : m_tracker(tracker), m_fd(fd)
+// What the program writes to its messages stream while the line is shown:
+// held until a line is whole (std::cerr hands over each piece of a message
+// as it is put), then written above the progress line.
+class ProgressLine::MessageBuffer final : public std::streambuf {
+public:
+    explicit MessageBuffer(ProgressLine& line) : m_line(line) {}
+
+    // Whatever is left that no '\n' ended.
+    [[nodiscard]] const std::string& Rest() const { return m_pending; }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        const char byte = traits_type::to_char_type(c);
+        xsputn(&byte, 1);
+        return c;
+    }
+
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override
+    {
+        m_pending.append(bytes, static_cast<std::size_t>(count));
+        const std::size_t lineEnd = m_pending.rfind('\n');
+        if (lineEnd != std::string::npos) {
+            m_line.WriteAbove(std::string_view(m_pending).substr(0, lineEnd + 1));
+            m_pending.erase(0, lineEnd + 1);
+        }
+        return count;
+    }
+
+private:
+    ProgressLine& m_line;
+    std::string m_pending;
+};
+
+ProgressLine::ProgressLine(const ProgressTracker& tracker, int fd, std::ostream& messages)
+    : m_tracker(tracker),
+      m_fd(fd),
+      m_messages(messages),
+      m_messageBuffer(std::make_unique<MessageBuffer>(*this))
 {
     try {
         m_thread = std::thread([this] {
@@ -62,7 +117,11 @@ ProgressLine::ProgressLine(const ProgressTracker& tracker, int fd) : m_tracker(t
                 m_drawn = true;
             }
         });
-    } catch (const std::system_error&) {}
+    } catch (const std::system_error&) {
+        return;
+    }
+    m_messages.flush();
+    m_messagesBefore = m_messages.rdbuf(m_messageBuffer.get());
 }
 
 ProgressLine::~ProgressLine()
@@ -75,6 +134,16 @@ ProgressLine::~ProgressLine()
     m_wake.notify_one();
     m_thread.join();
     if (m_drawn) Draw("");
+    m_messages.rdbuf(m_messagesBefore);
+    WriteAll(m_fd, m_messageBuffer->Rest());
+}
+
+void ProgressLine::WriteAbove(std::string_view lines)
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_drawn) Draw("");
+    m_drawn = false;
+    WriteAll(m_fd, lines);
 }
 
 void ProgressLine::Draw(const std::string& text) const

@@ -1,11 +1,15 @@
 // The companion's progress display: one line on standard error, redrawn in
 // place at most ten times a second while a search or a save runs, and
-// cleared when it ends, so that it never mixes into standard output.
+// cleared when it ends, so that it never mixes into standard output; the
+// program's messages meanwhile go on lines of their own above it.
 #pragma once
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "core/base/progress_tracker.h"
@@ -17,15 +21,26 @@ namespace quarnel::cli {
 
 class ProgressLine {
 public:
-    // Starts redrawing what `tracker` holds on descriptor `fd`. Shows nothing
-    // where no thread can be had.
-    ProgressLine(const ProgressTracker& tracker, int fd);
-    // Stops, and clears the line.
+    // Starts redrawing what `tracker` holds on descriptor `fd`, and takes
+    // over `messages` (std::cerr, which writes to the same descriptor) until
+    // it ends: what is written there goes out a whole line at a time through
+    // WriteAbove. Shows nothing, and takes nothing over, where no thread can
+    // be had.
+    ProgressLine(const ProgressTracker& tracker, int fd, std::ostream& messages);
+    // Stops, clears the line, and gives `messages` back with any part of a
+    // line still held written out.
     ~ProgressLine();
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
+    // Writes `lines` (whole lines, each ending in '\n') on the descriptor:
+    // the progress line is cleared first, so that they start at the left
+    // edge, and is drawn again below them at its next redraw.
+    void WriteAbove(std::string_view lines);
+
 private:
+    class MessageBuffer;
+
     void Draw(const std::string& text) const;
 
     const ProgressTracker& m_tracker;
@@ -33,8 +48,11 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stop = false;
-    bool m_drawn = false;
+    bool m_drawn = false;  // the line shows progress text, which a message must clear first
     std::thread m_thread;
+    std::ostream& m_messages;
+    std::unique_ptr<MessageBuffer> m_messageBuffer;
+    std::streambuf* m_messagesBefore = nullptr;
 };
 
 }  // namespace quarnel::cli

@@ -132,20 +132,26 @@ int Stream(const CliOptions& options, quarnel::ResultsFileWriter& writer, quarne
         writer.Abort();
         return 1;
     }
-    // What was found is written, also when interrupted: on standard output
-    // it stays there without its end marker; a file is not committed.
+    // What was found is written, also when interrupted or cut short by a
+    // file that could not be read: on standard output it stays there without
+    // its end marker; a file is committed only for a search that ran to its
+    // end, since a part of a CSV, which has no end marker, would look whole.
     std::error_code error = csv ? csv->Finish() : report->Finish();
     if (g_signal.load() != 0) {
         writer.Abort();
         return Interrupted();
     }
     if (!error && result.status == quarnel::SearchStatus::OutputFailed) error = result.error;
+    if (!error && !result.Finished()) {
+        writer.Abort();
+        return 1;
+    }
     if (!error) error = writer.Commit();
     if (error) {
         writer.Abort();
         return CannotSave(options, error);
     }
-    return result.Finished() ? 0 : 1;
+    return 0;
 }
 
 // A file written in place must learn its size first, so the report is held
@@ -158,6 +164,12 @@ int HoldThenSave(const CliOptions& options, quarnel::ResultsFileWriter& writer,
     if (result.status == quarnel::SearchStatus::NotOpened || g_signal.load() != 0) {
         writer.Abort();
         return result.status == quarnel::SearchStatus::NotOpened ? 1 : Interrupted();
+    }
+    // A search cut short (a file it could not read, a report too large to
+    // hold) leaves the file as it was: nothing of it has been written yet.
+    if (!result.Finished()) {
+        writer.Abort();
+        return 1;
     }
     std::error_code error;
     if (options.csv) {
@@ -187,7 +199,7 @@ int HoldThenSave(const CliOptions& options, quarnel::ResultsFileWriter& writer,
         writer.Abort();
         return CannotSave(options, error);
     }
-    return result.Finished() ? 0 : 1;
+    return 0;
 }
 
 }  // namespace
@@ -217,13 +229,15 @@ int main(int argc, char** argv)
     std::variant<quarnel::ResultsFileWriter, std::error_code> begun =
         options.output.empty() ? quarnel::ResultsFileWriter::ToDescriptor(STDOUT_FILENO)
                                : quarnel::ResultsFileWriter::Begin(options.output);
+    // A signal while it waits (a FIFO's open waits for a reader) is an
+    // interruption like any other, not a file that cannot be written.
     if (const std::error_code* error = std::get_if<std::error_code>(&begun))
-        return CannotSave(options, *error);
+        return g_signal.load() != 0 ? Interrupted() : CannotSave(options, *error);
     quarnel::ResultsFileWriter& writer = std::get<quarnel::ResultsFileWriter>(begun);
 
     const bool showProgress = options.progress.value_or(!options.output.empty() && ::isatty(STDERR_FILENO));
     std::optional<quarnel::cli::ProgressLine> progressLine;
-    if (showProgress) progressLine.emplace(tracker, STDERR_FILENO);
+    if (showProgress) progressLine.emplace(tracker, STDERR_FILENO, std::cerr);
     const int status =
         writer.NeedsSize() ? HoldThenSave(options, writer, tracker) : Stream(options, writer, tracker);
     progressLine.reset();

@@ -10,58 +10,33 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <random>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "tests/cli/cli_child.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
+using quarnel::testing::AsATerminalShowsIt;
+using quarnel::testing::BytesWritten;
 using quarnel::testing::ReadFile;
+using quarnel::testing::SizeOf;
+using quarnel::testing::SleepsInOpen;
+using quarnel::testing::StartCli;
 using quarnel::testing::TempDir;
+using quarnel::testing::WaitForExit;
+using quarnel::testing::WaitUntil;
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
+using Result = quarnel::testing::CliResult;
 
-// Runs quarnel-cli with `args` (and the variables `env`, "NAME=VALUE"), its
-// output and errors sent to files.
-// Starts quarnel-cli with `args` in the background, its output and errors
-// sent to files. `beforeExec` runs in the child just before the program.
-pid_t StartCli(const TempDir& dir, std::vector<std::string> args, const std::vector<std::string>& env = {},
-               const std::function<void()>& beforeExec = {})
-{
-    const std::string out = dir.File("stdout"), err = dir.File("stderr");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        args.insert(args.begin(), QUARNEL_CLI);
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) _exit(127);
-        ::setenv("LC_ALL", "C.UTF-8", 1);
-        for (const std::string& variable : env) ::putenv(const_cast<char*>(variable.c_str()));
-        if (beforeExec) beforeExec();
-        ::execv(QUARNEL_CLI, argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-// Waits for a quarnel-cli StartCli started; -1 as its status when a signal ended it.
 Result Wait(const TempDir& dir, pid_t pid)
 {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(dir.File("stdout")),
-            ReadFile(dir.File("stderr"))};
+    return quarnel::testing::WaitForCli(dir, pid);
 }
 
 Result RunCli(const TempDir& dir, std::vector<std::string> args, const std::vector<std::string>& env = {})
@@ -308,6 +283,83 @@ TEST(CliTrack, FollowsAValueAcrossSnapshots)
               "ﾌｧｲﾙ2が開けません。\nquarnel-cli: " + dir.File("gone") + ": No such file or directory\n");
 }
 
+// A snapshot that shrinks while the search reads it: the search ends on it
+// with exit status 1 and the snapshot's message and reason, each on a line of
+// its own below the progress line. An -o file keeps what it held, replaced or
+// written in place, report or CSV (a CSV has no end marker, so a part of one
+// would look whole); standard output keeps every row found.
+TEST(CliTrack, ASnapshotThatShrinksPartWayLeavesTheOutputFileAsItWas)
+{
+    struct Case {
+        const char* name;
+        bool csv;
+        std::string output;  // empty: standard output
+        bool hardLinked;     // a second name for the output, which makes it written in place
+    };
+    const Case cases[] = {
+        {"CsvReplaced", true, "prev.csv", false},      {"ReportReplaced", false, "prev.txt", false},
+        {"CsvWrittenInPlace", true, "prev.csv", true}, {"ReportWrittenInPlace", false, "prev.txt", true},
+        {"CsvToStandardOutput", true, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        // 64 MiB of zeros with no byte on disk: every offset is a candidate,
+        // so the search runs for seconds, and the file shrinks under it once
+        // the first progress line (drawn a tenth of a second in) shows.
+        const std::string a = dir.Write("a.bin", ""), b = dir.Write("b.bin", "");
+        ASSERT_EQ(::truncate(a.c_str(), 64 << 20), 0);
+        ASSERT_EQ(::truncate(b.c_str(), 64 << 20), 0);
+        std::vector<std::string> args = {"track", "--type", "u8", "--progress"};
+        if (c.csv) args.push_back("--csv");
+        std::vector<std::string> names = {"a.bin", "b.bin", "stderr", "stdout"};
+        const std::string old = "the old file\r\n";
+        if (!c.output.empty()) {
+            args.insert(args.end(), {"-o", dir.Write(c.output, old)});
+            names.push_back(c.output);
+            if (c.hardLinked) {
+                std::filesystem::create_hard_link(dir.File(c.output), dir.File("link"));
+                names.push_back("link");
+            }
+        }
+        args.insert(args.end(), {a, "*", b, "*"});
+
+        const pid_t pid = StartCli(dir, args);
+        WaitUntil(
+            pid, [&dir] { return SizeOf(dir.File("stderr")) > 0; }, "progress line");
+        EXPECT_EQ(::truncate(b.c_str(), 4096), 0);
+        const Result result = Wait(dir, pid);
+
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(
+            AsATerminalShowsIt(result.err),
+            (std::vector<std::string>{
+                "ﾌｧｲﾙ2が読み込めません。",
+                "quarnel-cli: " + b + ": File ended before its length (it shrank during the search)", ""}));
+        if (c.output.empty()) {
+            const std::string header = "offset," + a + "," + b + "\r\n";
+            ASSERT_GT(result.out.size(), header.size());
+            EXPECT_EQ(result.out.substr(0, header.size()), header);
+            // Rows 0,0,0 to N,0,0, each whole, none missing.
+            const std::size_t lastRow = result.out.rfind('\n', result.out.size() - 2) + 1;
+            const std::string last = result.out.substr(lastRow);
+            EXPECT_EQ(last.substr(last.find(',')), ",0,0\r\n");
+            const auto rows = std::count(result.out.begin(), result.out.end(), '\n') - 1;
+            EXPECT_EQ(std::to_string(rows - 1), last.substr(0, last.find(',')));
+        } else {
+            EXPECT_EQ(result.out, "");
+            const std::string now = ReadFile(dir.File(c.output));
+            EXPECT_TRUE(now == old) << "it holds " << now.size() << " bytes, starting " << now.substr(0, 40);
+            std::vector<std::string> found;
+            for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+                found.push_back(entry.path().filename());
+            std::sort(found.begin(), found.end());
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(found, names) << "nothing beside the old file";
+        }
+    }
+}
+
 // -o /dev/stdout (or /dev/stderr) writes to that descriptor where it stands:
 // a log opened to append is appended to, not replaced.
 TEST(Cli, OutputToAStandardStreamAppendsToWhatItWasOpenedOn)
@@ -326,8 +378,7 @@ TEST(Cli, OutputToAStandardStreamAppendsToWhatItWasOpenedOn)
                     name.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        const int status = WaitForExit(pid);
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0);
         const std::string written = ReadFile(log);
@@ -348,12 +399,6 @@ std::pair<std::string, std::string> DifferentEverywhere(const TempDir& dir, std:
     return {dir.Write("a", a), dir.Write("b", b)};
 }
 
-std::uint64_t SizeOf(const std::string& path)
-{
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-}
-
 // Ctrl+C while the report goes to standard output: what was found stays
 // there, whole lines without the end marker, and the exit status is 130.
 // A signal while -o writes: the old file as it was, nothing beside it, 128 +
@@ -363,14 +408,8 @@ TEST(CliSignals, AnInterruptedSearchKeepsWhatItFoundAndLeavesNothingBehind)
     TempDir dir;
     const auto [a, b] = DifferentEverywhere(dir, 48 << 20);
     const pid_t toStdout = StartCli(dir, {"--mode", "diff", "-A", a, "-B", b});
-    // Once a MiB of the report is out (a child that ended before is a failure below).
-    for (int waited = 0; SizeOf(dir.File("stdout")) < (1 << 20) && waited < 60000; waited += 2) {
-        siginfo_t ended{};
-        if (::waitid(P_PID, static_cast<id_t>(toStdout), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-            ended.si_pid == toStdout)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    WaitUntil(
+        toStdout, [&dir] { return SizeOf(dir.File("stdout")) >= (1 << 20); }, "a MiB of the report");
     ::kill(toStdout, SIGINT);
     const Result interrupted = Wait(dir, toStdout);
     EXPECT_EQ(interrupted.status, 130);
@@ -384,7 +423,9 @@ TEST(CliSignals, AnInterruptedSearchKeepsWhatItFoundAndLeavesNothingBehind)
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
         const pid_t toFile = StartCli(dir, {"--mode", "diff", "-A", a, "-B", b, "-o", report});
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Once a MiB of the new report is written, unseen, beside the old one.
+        WaitUntil(
+            toFile, [toFile] { return BytesWritten(toFile) >= (1 << 20); }, "a MiB of the report written");
         ::kill(toFile, signal);
         const Result result = Wait(dir, toFile);
         EXPECT_EQ(result.status, 128 + signal);
@@ -394,6 +435,26 @@ TEST(CliSignals, AnInterruptedSearchKeepsWhatItFoundAndLeavesNothingBehind)
             names.push_back(entry.path().filename());
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "report.txt", "stderr", "stdout"}));
+    }
+}
+
+// Ctrl+C, SIGTERM or SIGHUP while -o names a FIFO that nothing reads yet, so
+// that opening it waits: an interrupted run like any other, 128 + the signal.
+TEST(CliSignals, ASignalWhileTheOutputFifoWaitsForAReaderEndsAsInterrupted)
+{
+    TempDir dir;
+    const std::string a = dir.Write("a", "aaaa"), b = dir.Write("b", "abab");
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const pid_t pid = StartCli(dir, {"--mode", "diff", "-A", a, "-B", b, "-o", fifo});
+        WaitUntil(
+            pid, [pid] { return SleepsInOpen(pid); }, "wait for the FIFO's reader");
+        ::kill(pid, signal);
+        const Result result = Wait(dir, pid);
+        EXPECT_EQ(result.status, 128 + signal);
+        EXPECT_EQ(result.err, "");
     }
 }
 
@@ -426,15 +487,23 @@ TEST(Cli, WorksOnOneThreadWhereNoSecondCanBeHad)
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to become a user whose process limit is 1";
     TempDir dir;
     // The other user reaches the files through the folder it starts in, so
-    // neither the umask nor a private temporary folder above it is in the way.
+    // neither the umask nor a private temporary folder above it is in the way;
+    // it runs a copy of the program from there too, for the build folder may
+    // lie where it cannot go (a checkout under /root or a private home folder).
     ::chmod(dir.Path().c_str(), 0777);
+    std::filesystem::copy_file(QUARNEL_CLI, dir.File("quarnel-cli"));
+    ::chmod(dir.File("quarnel-cli").c_str(), 0755);
+    const std::string program = "./quarnel-cli";
     const auto [a, b] = DifferentEverywhere(dir, (1 << 20) + 4096);  // two blocks, many buffers
     ::chmod(a.c_str(), 0644);
     ::chmod(b.c_str(), 0644);
     const std::vector<std::string> search = {"--mode", "diff", "-A", "a", "-B", "b", "--progress"};
-    const Result threaded = Wait(dir, StartCli(dir, search, {}, [&dir] {
-                                     if (::chdir(dir.Path().c_str()) != 0) _exit(125);
-                                 }));
+    const Result threaded = Wait(dir, StartCli(
+                                          dir, search, {},
+                                          [&dir] {
+                                              if (::chdir(dir.Path().c_str()) != 0) _exit(125);
+                                          },
+                                          program));
     ASSERT_EQ(threaded.status, 0) << threaded.err;
     const std::string expected = FromStartMarker(threaded.out);
     const auto oneThread = [&dir] {
@@ -449,14 +518,14 @@ TEST(Cli, WorksOnOneThreadWhereNoSecondCanBeHad)
     };
     // A leak check needs a thread of its own at exit (sanitizer builds).
     const std::vector<std::string> noLeakCheck = {"ASAN_OPTIONS=detect_leaks=0"};
-    const Result toStdout = Wait(dir, StartCli(dir, search, noLeakCheck, oneThread));
+    const Result toStdout = Wait(dir, StartCli(dir, search, noLeakCheck, oneThread, program));
     if (toStdout.status == 124) GTEST_SKIP() << "a thread could still be made under RLIMIT_NPROC 1";
     EXPECT_EQ(toStdout.status, 0) << toStdout.err;
     EXPECT_EQ(toStdout.out.size(), threaded.out.size());
     EXPECT_TRUE(FromStartMarker(toStdout.out) == expected);
     std::vector<std::string> toFile = search;
     toFile.insert(toFile.end(), {"-o", "report.txt"});
-    const Result saved = Wait(dir, StartCli(dir, toFile, noLeakCheck, oneThread));
+    const Result saved = Wait(dir, StartCli(dir, toFile, noLeakCheck, oneThread, program));
     EXPECT_EQ(saved.status, 0) << saved.err;
     EXPECT_TRUE(FromStartMarker(ReadFile(dir.File("report.txt"))) == expected);
 }

@@ -34,6 +34,20 @@ using quarnel::HexText;
 using quarnel::ParseDecimal;
 using quarnel::ParseHex;
 
+// Sets SignFlag for one test and gives it back the value it held when the
+// test ends, however it ends (a failed ASSERT returns at once), so that no
+// other test starts from a direction this one left.
+class ScopedSignFlag {
+public:
+    explicit ScopedSignFlag(int value) : m_saved(quarnel::SignFlag) { quarnel::SignFlag = value; }
+    ~ScopedSignFlag() { quarnel::SignFlag = m_saved; }
+    ScopedSignFlag(const ScopedSignFlag&) = delete;
+    ScopedSignFlag& operator=(const ScopedSignFlag&) = delete;
+
+private:
+    int m_saved;
+};
+
 // ---------------------------------------------------------------------------
 // Stand-in controls.
 
@@ -389,7 +403,7 @@ TEST(ValueFieldsEdgeCases, HexadecimalField)
 
 TEST(ValueFieldsEdgeCases, RightAfterStartAllFieldsReadZeroAndBothButtonsPlus)
 {
-    quarnel::SignFlag = 0;
+    const ScopedSignFlag sign(0);
     StandInForm form;
     form.FormCreate();
     EXPECT_EQ(form.Edit3.text, "0");
@@ -976,10 +990,10 @@ TEST(ValueFieldsTexts, NormalisationKeepsTheLowEightBits)
 // ---------------------------------------------------------------------------
 // The direction buttons.
 
+// Every test of the buttons starts at "+" and leaves SignFlag as it found it.
 class ValueFieldsSign : public ::testing::Test {
 protected:
-    void SetUp() override { quarnel::SignFlag = 0; }
-    void TearDown() override { quarnel::SignFlag = 0; }
+    const ScopedSignFlag m_sign{0};
 };
 
 TEST_F(ValueFieldsSign, CaptionsTableHoldsPlusAtZeroAndMinusAtOne)

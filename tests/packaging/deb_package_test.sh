@@ -32,6 +32,11 @@ check "Version: $version" test "$(field Version)" = "$version"
 check "Architecture" test "$(field Architecture)" = "$(dpkg --print-architecture)"
 check "Section: utils" test "$(field Section)" = utils
 check "a maintainer with an address" grep -Eq '^.+ <[^@ ]+@[^@ ]+>$' <<<"$(field Maintainer)"
+# The description tells of both programs and of both kinds of search.
+description=$(field Description | tr -s ' \n' ' ')
+for told in 'five searches' 'tracking window' 'quarnel-cli track'; do
+  check "the description tells of $told" grep -q "$told" <<<"$description"
+done
 
 unpacked=$out/unpacked
 dpkg-deb -x "$deb" "$unpacked"

@@ -27,8 +27,8 @@ for program in quarnel quarnel-cli; do
   if readelf -d "$prefix/bin/$program" | grep -E 'R(UN)?PATH'; then fail "$program keeps a run path"; fi
 done
 check "quarnel-cli --help" grep -q '^usage: quarnel-cli' <("$prefix/bin/quarnel-cli" --help)
-check "quarnel --help without a display" grep -q '^usage: quarnel ' \
-  <(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/quarnel" --help)
+help=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/quarnel" --help)
+check "quarnel --help without a display" grep -q '^usage: quarnel ' <<<"$help"
 
 # The desktop entry: valid without a warning, starting the installed program
 # with the files a file manager hands it, named in Japanese too.
@@ -59,6 +59,14 @@ for page in quarnel quarnel-cli; do
   warnings=$(manual_warnings "$file")
   if [ -n "$warnings" ]; then fail "man warns while rendering $page.1: $warnings"; fi
   check "$page.1 renders with its name line" grep -Eq "^ +$page +- " <(rendered_manual "$file")
+done
+
+# The windowed program's help and manual page tell of its tracking window and
+# of the companion's track, not only of the byte searches.
+manual=$(rendered_manual "$prefix/share/man/man1/quarnel.1.gz" | tr -s ' \n' ' ')
+for told in 'tracking window' 'quarnel-cli track'; do
+  check "quarnel --help tells of $told" grep -q "$told" <<<"$(tr -s ' \n' ' ' <<<"$help")"
+  check "quarnel.1 tells of $told" grep -q "$told" <<<"$manual"
 done
 
 # The completion loads in a plain bash and is bound to the companion.
