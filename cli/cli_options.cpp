@@ -1,6 +1,7 @@
 // Parsing the companion's options: long options in either form ("--mode
 // diff" or "--mode=diff"), each value checked where it is read.
 #include "cli/cli_options.h"
+#include "cli/usage.h"
 
 #include <getopt.h>
 
@@ -10,45 +11,6 @@
 #include "core/values/value_fields.h"
 
 namespace quarnel::cli {
-
-const std::string_view kUsage =
-    "usage: quarnel-cli --mode value|pair|match|change|diff [-A FILE_A] [-B FILE_B]\n"
-    "                   [--value-a N] [--value-b N] [--target A|B] [--sign +|-]\n"
-    "                   [-o REPORT] [--utf8] [--progress | --no-progress]\n"
-    "       quarnel-cli track --type T [--big-endian] [--aligned] [--csv] [-o REPORT]\n"
-    "                   [--utf8] [--progress | --no-progress] FILE COND [FILE COND]...\n"
-    "       quarnel-cli --help | --version\n"
-    "\n"
-    "  --mode       value (0): offsets of FILE holding --value-a (file --target)\n"
-    "               pair (1): A holds --value-a and B holds --value-b\n"
-    "               match (2): A and B agree    diff (4): A and B differ\n"
-    "               change (3): B = A + --value-a (--sign +) or A - --value-a (--sign -)\n"
-    "  --value-a N, --value-b N   a byte 0..255: 65, $41, 0x41, x41 (default 0)\n"
-    "  -o REPORT    write the report to REPORT instead of standard output\n"
-    "  --utf8       write UTF-8 with LF line ends, for reading in a terminal\n"
-    "  --progress, --no-progress  a progress line on standard error, or none\n"
-    "               (default: shown when standard error is a terminal and -o is given)\n"
-    "  --version    print the version and the scan kernel in use\n"
-    "\n"
-    "track follows one value across snapshots of a file, in order: an offset is a\n"
-    "candidate when the value there meets every snapshot's condition.\n"
-    "  --type T     u8 s8 u16 s16 u32 s32 u64 s64 f32 f64\n"
-    "  --big-endian values are stored big-endian (default little-endian)\n"
-    "  --aligned    only offsets that are multiples of the type's size\n"
-    "  --csv        write CSV instead: a header row, offset and the FILEs as given,\n"
-    "               then offset,value1,...,valueN in decimal; CR LF\n"
-    "  COND         *  anything       =V  equals V       V..W  from V to W\n"
-    "               and, after the first snapshot, against the one before:\n"
-    "               ==  unchanged  !=  changed  >  increased  <  decreased\n"
-    "               +K  increased by K          -K  decreased by K\n"
-    "               Numbers are decimal or 0x hexadecimal (f32 and f64: decimal);\n"
-    "               for f32 and f64, =V, +K and -K match within 1e-6 relative.\n"
-    "\n"
-    "The report is CP932 text with CR LF after every line. Exit status: 0 when the\n"
-    "search ran to its end, 1 when a file could not be opened, read or written,\n"
-    "2 for a usage error, 128 + the signal when interrupted (130 for Ctrl+C). A\n"
-    "search interrupted or ended by a file it cannot read leaves what it found on\n"
-    "standard output without the end marker, and a -o file as it was.\n";
 
 namespace {
 
@@ -81,12 +43,6 @@ constexpr option kLongOptions[] = {
     {"no-progress", no_argument, nullptr, kNoProgress},
     {nullptr, 0, nullptr, 0},
 };
-
-int UsageError(const std::string& why)
-{
-    std::cerr << "quarnel-cli: " << why << '\n' << kUsage;
-    return 2;
-}
 
 // What parsing one option came to: whether it was one of the options every
 // form of the command takes, and a usage error's status if its value was refused.

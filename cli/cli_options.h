@@ -24,9 +24,6 @@ struct CliOptions {
     bool version = false;
 };
 
-// The usage text --help prints and a usage error follows with.
-extern const std::string_view kUsage;
-
 // Reads the arguments into `options` (the five searches, or "track" and its
 // snapshots and conditions). On a usage error prints
 // "quarnel-cli: <reason>" and the usage to standard error and returns the
