@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/base/progress_tracker.h"
+#include "ui/widgets/form_fonts.h"
 
 class QTemporaryDir;
 class QTranslator;
@@ -37,11 +38,6 @@ class TApplication;
 // The one application object; null before start-up and after it ends.
 extern TApplication* Application;
 
-// The font of every form: "ＭＳ Ｐゴシック", 12 pixels high (proportional).
-[[nodiscard]] QFont FormFont();
-// The fixed-pitch font of the report: "ＭＳ ゴシック", 12 pixels high.
-[[nodiscard]] QFont FixedPitchFont();
-
 // Owns the program's windows and holds what the whole program shares: the
 // title, the icon, the message box and the exception dialog. Qt's own
 // application object (a GuardedApplication) must exist first.
@@ -56,19 +52,26 @@ public:
 
     // Prepares the program-wide settings: the MS font names mapped to the IPA
     // fonts, the form font as default, Qt's Japanese texts, the default
-    // searcher (telling failures in the message box and reporting to
+    // searcher (telling failures through SearchMessages() and reporting to
     // Progress()), the rule that only the
     // main window's closing ends the program, and a settings folder of its own
     // that goes with the application object.
     void Initialize();
 
-    // The core's failures, told in the application message box; from any
-    // thread: a thread other than the user interface's waits until the box
-    // has been dismissed.
+    // The core's failures, told in the application message box and nothing
+    // else; from any thread: a thread other than the user interface's waits
+    // until the box has been dismissed. The tracking window's searches tell
+    // theirs here.
     [[nodiscard]] quarnel::MessageSink& Messages();
+    // The same box for the default searcher, which fills the results
+    // window's report: before a message shows, that report tells its view
+    // (Memo1) to take in the lines found so far, so that the window under
+    // the box shows them.
+    [[nodiscard]] quarnel::MessageSink& SearchMessages();
 
-    // The progress and cancel of the windows' long work (a search, a save):
-    // the default searcher reports to it, the progress runner watches it.
+    // The progress and cancel of the main window's search and the results
+    // window's save: the default searcher reports to it, the progress runner
+    // watches it. The tracking window has a tracker of its own.
     [[nodiscard]] quarnel::ProgressTracker& Progress();
 
     // Creates a window of class T, owned by the application and hidden. The
@@ -95,7 +98,8 @@ public:
     // Shows the main window and dispatches events until Terminate().
     void Run();
     // Ends Run(); called when the main window closes. Long work under way
-    // is cancelled.
+    // is cancelled: Progress()'s at once, any other tracker's by the progress
+    // runner, whose wait ends with the application's.
     void Terminate();
     [[nodiscard]] bool Terminated() const;
 
@@ -125,6 +129,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_settingsFolder;
     struct Sink;
     std::unique_ptr<Sink> m_sink;
+    std::unique_ptr<Sink> m_searchSink;
     quarnel::ProgressTracker m_progress;
     std::unique_ptr<quarnel::DefaultSearcherScope> m_searcher;
 };

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "tests/ui/program_windows.h"
-#include "ui/report_view.h"
+#include "ui/widgets/report_view.h"
 #include "ui/startup.h"
 
 using quarnel::testing::Activate;

@@ -4,11 +4,9 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <cstdio>
 #include <thread>
 
 #include "core/base/cp932.h"
@@ -16,7 +14,7 @@
 #include "tests/support/test_support.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/app.h"
-#include "ui/report_view.h"
+#include "ui/widgets/report_view.h"
 
 using quarnel::testing::Activate;
 using quarnel::testing::Sjis;
@@ -199,16 +197,11 @@ TEST_F(ReportViewTest, HundredMillionLinesOpenScrollToTheEndAndCopyTheLastLine)
     for (std::uint64_t offset = 0; offset + 1 < kLines; ++offset) m_report.AppendMatch(offset, 0x41, 0);
     ASSERT_EQ(m_report.LineCount(), kLines);
 
-    QElapsedTimer timer;
-    timer.start();
+    // How fast it opens and scrolls is quarnel-window-bench's to tell.
     Activate(&m_view);
     m_view.grab();
-    const qint64 openMs = timer.restart();
     Press(QKeySequence(QStringLiteral("Ctrl+End")));
     m_view.grab();
-    const qint64 endMs = timer.restart();
-    std::printf("10^8 lines: opened and painted in %lld ms, Ctrl+End and paint in %lld ms\n",
-                static_cast<long long>(openMs), static_cast<long long>(endMs));
 
     const std::uint64_t visible =
         static_cast<std::uint64_t>(m_view.viewport()->height() / m_view.fontMetrics().height());

@@ -20,9 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -36,10 +34,10 @@
 #include "tests/support/test_support.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/app.h"
-#include "ui/progress_dialog.h"
-#include "ui/report_view.h"
+#include "ui/widgets/progress_dialog.h"
+#include "ui/widgets/report_view.h"
 #include "ui/res.h"
-#include "ui/save_dialog.h"
+#include "ui/widgets/save_dialog.h"
 #include "ui/termination_signals.h"
 
 using quarnel::testing::Activate;
@@ -515,7 +513,6 @@ TEST_F(ResultsWindow, SaveThatFailsPartWayIsToldAndLeavesTheOldFile)
 // leaves the old file's bytes and nothing beside it, and says so.
 TEST_F(ResultsWindow, StoppedSaveLeavesTheOldFileAndSaysSo)
 {
-    using Clock = std::chrono::steady_clock;
     TempDir dir;
     const std::string target = dir.Write("old.txt", "old contents\r\n");
     // About 750 MB of text: writing it takes well over the dialog's delay.
@@ -528,8 +525,10 @@ TEST_F(ResultsWindow, StoppedSaveLeavesTheOldFileAndSaysSo)
     QString caption;
     QString done;
     bool linesShown = true;
-    Clock::time_point stopAt;
-    Clock::time_point toldAt;
+    // The bytes written, the save's own clock: once asked to stop, it writes
+    // at most the step (a MiB) under way.
+    std::uint64_t doneAtStop = 0;
+    std::uint64_t doneAtEnd = 0;
     ShownBox message;
     WhenModalShows([&](QWidget* dialog) {
         WhenModalShows([&](QWidget* question) {
@@ -539,11 +538,11 @@ TEST_F(ResultsWindow, StoppedSaveLeavesTheOldFileAndSaysSo)
                 done = progress.Label6->text();
                 linesShown = !progress.Label9->isHidden();
                 WhenModalShows([&](QWidget* box) {
-                    toldAt = Clock::now();
+                    doneAtEnd = Application->Progress().Read().done;
                     AnswerBox(box, message, QMessageBox::Ok);
                 });
-                stopAt = Clock::now();
                 Click(progress.Button1);
+                doneAtStop = Application->Progress().Read().done;
             });
             ShownBox ignored;
             AnswerBox(question, ignored, QMessageBox::Yes);
@@ -557,11 +556,10 @@ TEST_F(ResultsWindow, StoppedSaveLeavesTheOldFileAndSaysSo)
     EXPECT_FALSE(linesShown) << "a save shows lines found";
     EXPECT_EQ(message.text, QStringLiteral("保存を中止しました。"));
     EXPECT_TRUE(message.okOnly);
-    // A few milliseconds here; a disk that other programs keep busy can hold
-    // a write back for much longer.
-    EXPECT_LT(toldAt - stopAt, std::chrono::seconds(2));
-    std::printf("the save ended and its message came %.1f ms after the request to stop\n",
-                std::chrono::duration<double, std::milli>(toldAt - stopAt).count());
+    // Stopped within the step under way; how long that takes is for
+    // quarnel-window-bench to tell.
+    EXPECT_GT(doneAtEnd, 0u);
+    EXPECT_LE(doneAtEnd, doneAtStop + (std::uint64_t{1} << 20)) << "the save went on past the next MiB";
     const std::string saved = ReadFile(target);
     EXPECT_TRUE(saved == "old contents\r\n") << "the old file holds " << saved.size() << " bytes now";
     EXPECT_EQ(

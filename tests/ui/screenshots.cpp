@@ -27,12 +27,12 @@
 #include "ui/app.h"
 #include "ui/guarded_application.h"
 #include "ui/main.h"
-#include "ui/progress_dialog.h"
+#include "ui/widgets/progress_dialog.h"
 #include "ui/res.h"
-#include "ui/save_dialog.h"
+#include "ui/widgets/save_dialog.h"
 #include "ui/startup.h"
-#include "ui/tab_strip.h"
-#include "ui/track.h"
+#include "ui/widgets/tab_strip.h"
+#include "ui/track/track.h"
 #include "ui/ver.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "tests/ui/program_windows.h"
-#include "ui/candidate_dialog.h"
+#include "ui/track/candidate_dialog.h"
 
 using quarnel::testing::Activate;
 using quarnel::testing::Click;

@@ -1,0 +1,36 @@
+// The tracking window's two saves: its report as a results file (CP932,
+// CR LF) and its candidates as CSV. Both go through the core's results-file
+// writer on a worker thread under the progress runner, as the results
+// window's save does, with the same care and the same stop.
+#pragma once
+
+#include <QStringList>
+
+#include "core/values/track_value.h"
+
+class QWidget;
+class SaveDialog;
+namespace quarnel {
+class ProgressTracker;
+class Report;
+}  // namespace quarnel
+
+// What the CSV is made of: a tracking search's report and what it was
+// searched with.
+struct TrackCsvSource {
+    const quarnel::Report& report;
+    QStringList snapshotNames;  // the snapshots as listed, for the header
+    quarnel::ValueType type;    // the values' type, for the rows
+};
+
+// Asks for a file name with `dialog` (starting on its first filter, offering
+// the name chosen last), then writes `report` there (SaveReportAs) or the
+// candidates as CSV (SaveCsvAs), the progress dialog over `parent` watching
+// `tracker`. Returns 0 when the file is written; 1 when the user cancelled
+// the file dialog, stopped the save ("保存を中止しました。") or the file could
+// not be written completely ("ﾌｧｲﾙが保存できません。"). A file that was
+// there stays as it was unless the save succeeds.
+[[nodiscard]] int SaveReportAs(QWidget* parent, SaveDialog& dialog, const quarnel::Report& report,
+                               quarnel::ProgressTracker& tracker);
+[[nodiscard]] int SaveCsvAs(QWidget* parent, SaveDialog& dialog, const TrackCsvSource& source,
+                            quarnel::ProgressTracker& tracker);
