@@ -155,6 +155,16 @@ quarnel::ProgressTracker& TApplication::Progress()
     return m_progress;
 }
 
+quarnel::SearchProgress& TApplication::ProgressHook()
+{
+    return m_progressHook ? *m_progressHook : m_progress;
+}
+
+void TApplication::SetProgressHook(quarnel::SearchProgress* hook)
+{
+    m_progressHook = hook;
+}
+
 QWidget* TApplication::MainForm() const
 {
     return m_forms.empty() ? nullptr : m_forms.front().window.get();

@@ -20,6 +20,7 @@ class QTranslator;
 namespace quarnel {
 class DefaultSearcherScope;
 class MessageSink;
+class SearchProgress;
 }  // namespace quarnel
 class TForm1;
 class TForm2;
@@ -73,6 +74,11 @@ public:
     // window's save: the default searcher reports to it, the progress runner
     // watches it. The tracking window has a tracker of its own.
     [[nodiscard]] quarnel::ProgressTracker& Progress();
+    // What the results window's save tells after each block: Progress()
+    // itself, unless a test set a hook of its own (alive while set; null
+    // takes it away), which must pass on to Progress().
+    [[nodiscard]] quarnel::SearchProgress& ProgressHook();
+    void SetProgressHook(quarnel::SearchProgress* hook);
 
     // Creates a window of class T, owned by the application and hidden. The
     // variable points at the window before T's constructor runs, so the
@@ -131,6 +137,7 @@ private:
     std::unique_ptr<Sink> m_sink;
     std::unique_ptr<Sink> m_searchSink;
     quarnel::ProgressTracker m_progress;
+    quarnel::SearchProgress* m_progressHook = nullptr;
     std::unique_ptr<quarnel::DefaultSearcherScope> m_searcher;
 };
 

@@ -104,10 +104,9 @@ int SaveResults()
     const quarnel::Report& report = quarnel::SearchReport();
     const std::string path = PathBytes(dialog.FileName());
     const SaveEnd end = SaveWithProgress(
-        Form3, Application->MainForm(), QStringLiteral("結果を保存しています。"), Application->Progress(),
-        [&](quarnel::SearchProgress* progress) {
+        Form3, Application->MainForm(), QStringLiteral("結果を保存しています。"), Application->Progress(), [&] {
             return quarnel::SaveReportFile(report, path, quarnel::ReportEncoding::Cp932Crlf,
-                                           quarnel::TemporaryFile::Unnamed, progress);
+                                           quarnel::TemporaryFile::Unnamed, &Application->ProgressHook());
         });
     switch (end) {
     case SaveEnd::Saved: return 0;

@@ -19,7 +19,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -515,20 +517,21 @@ TEST_F(ResultsWindow, StoppedSaveLeavesTheOldFileAndSaysSo)
 {
     TempDir dir;
     const std::string target = dir.Write("old.txt", "old contents\r\n");
-    // About 750 MB of text: writing it takes well over the dialog's delay.
+    // About 750 MB of text, each MiB of it slowed down: writing it takes well
+    // over the dialog's delay, however fast the disk.
     Report().AppendLine("heading");
     Report().BeginMatchRun({.layout = quarnel::MatchLayout::TwoColumns});
     for (std::uint64_t offset = 0; offset < 16'000'000; ++offset) Report().AppendMatch(offset, 1, 2);
+    quarnel::testing::SlowProgress slow(Application->Progress(), std::chrono::milliseconds(20));
+    Application->SetProgressHook(&slow);
+    const auto unhook = qScopeGuard([] { Application->SetProgressHook(nullptr); });
     ShowResultsWindow();
     Activate(Form3);
 
     QString caption;
     QString done;
     bool linesShown = true;
-    // The bytes written, the save's own clock: once asked to stop, it writes
-    // at most the step (a MiB) under way.
-    std::uint64_t doneAtStop = 0;
-    std::uint64_t doneAtEnd = 0;
+    std::uint64_t blocksAtStop = 0;
     ShownBox message;
     WhenModalShows([&](QWidget* dialog) {
         WhenModalShows([&](QWidget* question) {
@@ -537,12 +540,9 @@ TEST_F(ResultsWindow, StoppedSaveLeavesTheOldFileAndSaysSo)
                 caption = progress.windowTitle();
                 done = progress.Label6->text();
                 linesShown = !progress.Label9->isHidden();
-                WhenModalShows([&](QWidget* box) {
-                    doneAtEnd = Application->Progress().Read().done;
-                    AnswerBox(box, message, QMessageBox::Ok);
-                });
+                WhenModalShows([&](QWidget* box) { AnswerBox(box, message, QMessageBox::Ok); });
                 Click(progress.Button1);
-                doneAtStop = Application->Progress().Read().done;
+                blocksAtStop = slow.Blocks();
             });
             ShownBox ignored;
             AnswerBox(question, ignored, QMessageBox::Yes);
@@ -556,10 +556,10 @@ TEST_F(ResultsWindow, StoppedSaveLeavesTheOldFileAndSaysSo)
     EXPECT_FALSE(linesShown) << "a save shows lines found";
     EXPECT_EQ(message.text, QStringLiteral("保存を中止しました。"));
     EXPECT_TRUE(message.okOnly);
-    // Stopped within the step under way; how long that takes is for
+    // Stopped at the next block (a MiB); how long that takes is for
     // quarnel-window-bench to tell.
-    EXPECT_GT(doneAtEnd, 0u);
-    EXPECT_LE(doneAtEnd, doneAtStop + (std::uint64_t{1} << 20)) << "the save went on past the next MiB";
+    EXPECT_NE(slow.StoppedAtBlock(), 0u);
+    EXPECT_LE(slow.StoppedAtBlock(), blocksAtStop + 1) << "the save went on past the next block";
     const std::string saved = ReadFile(target);
     EXPECT_TRUE(saved == "old contents\r\n") << "the old file holds " << saved.size() << " bytes now";
     EXPECT_EQ(

@@ -336,14 +336,15 @@ void TForm4::KE1Click()
 int TForm4::SaveTrackReport()
 {
     if (m_search->TrackReport().LineCount() == 0) return 1;
-    return SaveReportAs(this, *SaveDialog1, m_search->TrackReport(), m_search->Progress());
+    return SaveReportAs(this, *SaveDialog1, m_search->TrackReport(),
+                        {m_search->Progress(), m_search->ProgressHook()});
 }
 
 int TForm4::SaveTrackCsv()
 {
     if (!m_searched || m_search->TrackReport().LineCount() == 0) return 1;
     return SaveCsvAs(this, *SaveDialog2, {m_search->TrackReport(), m_searchedNames, m_searched->spec.type},
-                     m_search->Progress());
+                     {m_search->Progress(), m_search->ProgressHook()});
 }
 
 void ShowTrackWindow()

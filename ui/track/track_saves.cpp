@@ -38,30 +38,27 @@ bool AskForFile(SaveDialog& dialog)
 }  // namespace
 
 int SaveReportAs(QWidget* parent, SaveDialog& dialog, const quarnel::Report& report,
-                 quarnel::ProgressTracker& tracker)
+                 const TrackSaveProgress& progress)
 {
     if (!AskForFile(dialog)) return 1;
     const std::string path = PathBytes(dialog.FileName());
-    return TellSaveEnd(SaveWithProgress(parent, Application->MainForm(), QStringLiteral("結果を保存しています。"),
-                                        tracker, [&](quarnel::SearchProgress* progress) {
-                                            return quarnel::SaveReportFile(
-                                                report, path, quarnel::ReportEncoding::Cp932Crlf,
-                                                quarnel::TemporaryFile::Unnamed, progress);
-                                        }));
+    return TellSaveEnd(SaveWithProgress(
+        parent, Application->MainForm(), QStringLiteral("結果を保存しています。"), progress.tracker, [&] {
+            return quarnel::SaveReportFile(report, path, quarnel::ReportEncoding::Cp932Crlf,
+                                           quarnel::TemporaryFile::Unnamed, &progress.hook);
+        }));
 }
 
-int SaveCsvAs(QWidget* parent, SaveDialog& dialog, const TrackCsvSource& source,
-              quarnel::ProgressTracker& tracker)
+int SaveCsvAs(QWidget* parent, SaveDialog& dialog, const TrackCsvSource& source, const TrackSaveProgress& progress)
 {
     if (!AskForFile(dialog)) return 1;
     const std::string path = PathBytes(dialog.FileName());
     // The header names the snapshots as listed, in UTF-8.
     std::vector<std::string> names;
     for (const QString& name : source.snapshotNames) names.push_back(name.toStdString());
-    return TellSaveEnd(SaveWithProgress(parent, Application->MainForm(), QStringLiteral("CSVを保存しています。"),
-                                        tracker, [&](quarnel::SearchProgress* progress) {
-                                            return quarnel::SaveTrackCsvFile(source.report, names, source.type,
-                                                                             path, quarnel::TemporaryFile::Unnamed,
-                                                                             progress);
-                                        }));
+    return TellSaveEnd(SaveWithProgress(
+        parent, Application->MainForm(), QStringLiteral("CSVを保存しています。"), progress.tracker, [&] {
+            return quarnel::SaveTrackCsvFile(source.report, names, source.type, path,
+                                             quarnel::TemporaryFile::Unnamed, &progress.hook);
+        }));
 }

@@ -13,6 +13,7 @@ class SaveDialog;
 namespace quarnel {
 class ProgressTracker;
 class Report;
+class SearchProgress;
 }  // namespace quarnel
 
 // What the CSV is made of: a tracking search's report and what it was
@@ -23,14 +24,21 @@ struct TrackCsvSource {
     quarnel::ValueType type;    // the values' type, for the rows
 };
 
+// Where a save tells how far it is: `tracker`, which the progress dialog
+// watches, through `hook` (the tracker itself, or a test's hook that passes
+// on to it).
+struct TrackSaveProgress {
+    quarnel::ProgressTracker& tracker;
+    quarnel::SearchProgress& hook;
+};
+
 // Asks for a file name with `dialog` (starting on its first filter, offering
 // the name chosen last), then writes `report` there (SaveReportAs) or the
-// candidates as CSV (SaveCsvAs), the progress dialog over `parent` watching
-// `tracker`. Returns 0 when the file is written; 1 when the user cancelled
+// candidates as CSV (SaveCsvAs), the progress dialog over `parent`. Returns 0 when the file is written; 1 when the user cancelled
 // the file dialog, stopped the save ("保存を中止しました。") or the file could
 // not be written completely ("ﾌｧｲﾙが保存できません。"). A file that was
 // there stays as it was unless the save succeeds.
 [[nodiscard]] int SaveReportAs(QWidget* parent, SaveDialog& dialog, const quarnel::Report& report,
-                               quarnel::ProgressTracker& tracker);
+                               const TrackSaveProgress& progress);
 [[nodiscard]] int SaveCsvAs(QWidget* parent, SaveDialog& dialog, const TrackCsvSource& source,
-                            quarnel::ProgressTracker& tracker);
+                            const TrackSaveProgress& progress);

@@ -31,13 +31,15 @@ public:
     [[nodiscard]] quarnel::Report& TrackReport() { return m_report; }
     [[nodiscard]] const quarnel::Report& TrackReport() const { return m_report; }
     // The progress and stop of this window's long work, its searches and its
-    // saves, which the progress runner watches.
+    // saves, which the progress runner watches; and what that work tells
+    // after each block: Progress() itself unless a test set a hook.
     [[nodiscard]] quarnel::ProgressTracker& Progress() { return m_progress; }
+    [[nodiscard]] quarnel::SearchProgress& ProgressHook() { return *m_with.progress; }
 
     // Seams for tests, each alive while set: the clock that stamps the report
-    // (null: the system's), and a hook the search tells after each block in
-    // place of Progress() (null: Progress() itself). A hook must pass on to
-    // Progress(), which the runner watches and stops.
+    // (null: the system's), and a hook the window's searches and saves tell
+    // after each block in place of Progress() (null: Progress() itself). A
+    // hook must pass on to Progress(), which the runner watches and stops.
     void SetClock(const quarnel::Clock* clock);
     void SetProgressHook(quarnel::SearchProgress* hook);
 

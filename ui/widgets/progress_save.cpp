@@ -9,11 +9,11 @@
 
 SaveEnd SaveWithProgress(QWidget* parent, QWidget* mainWindow, const QString& action,
                          quarnel::ProgressTracker& tracker,
-                         const std::function<quarnel::SaveOutcome(quarnel::SearchProgress*)>& save)
+                         const std::function<quarnel::SaveOutcome()>& save)
 {
     quarnel::SaveOutcome outcome{};
     std::ignore = RunWithProgress(parent, mainWindow, {QStringLiteral("保存中"), action, false}, tracker,
-                                  [&](quarnel::ProgressTracker& progress) { outcome = save(&progress); });
+                                  [&](quarnel::ProgressTracker&) { outcome = save(); });
     if (outcome.ok) return SaveEnd::Saved;
     // A stopped save is undone as a failed one, but the user asked for it.
     return outcome.error == ECANCELED ? SaveEnd::Stopped : SaveEnd::Failed;

@@ -11,7 +11,6 @@
 class QWidget;
 namespace quarnel {
 class ProgressTracker;
-class SearchProgress;
 }  // namespace quarnel
 
 // How a save ended, for the window to tell.
@@ -23,8 +22,9 @@ enum class SaveEnd {
 
 // Runs `save` under RunWithProgress (over `parent`; `mainWindow` as there),
 // the dialog captioned "保存中" with `action` as its first line and no line
-// count. `save` must tell the hook it is given and heed its stop, as the
-// core's saves (SaveReportFile...) do; an outcome of ECANCELED is a stop.
+// count, watching `tracker`. `save` must tell `tracker` (or a hook that
+// passes on to it) and heed its stop, as the core's saves (SaveReportFile...)
+// do; an outcome of ECANCELED is a stop.
 [[nodiscard]] SaveEnd SaveWithProgress(QWidget* parent, QWidget* mainWindow, const QString& action,
                                        quarnel::ProgressTracker& tracker,
-                                       const std::function<quarnel::SaveOutcome(quarnel::SearchProgress*)>& save);
+                                       const std::function<quarnel::SaveOutcome()>& save);
