@@ -219,8 +219,8 @@ void TForm1::Button3Click()
     // windows take no input until it ends.
     quarnel::SearchStatus status = quarnel::SearchStatus::Finished;
     std::ignore = RunWithProgress(
-        this, Application->MainForm(), {QStringLiteral("検索中"), QStringLiteral("ﾌｧｲﾙを検索しています。"), true},
-        Application->Progress(),
+        this, Application->MainForm(),
+        {QStringLiteral("検索中"), QStringLiteral("ﾌｧｲﾙを検索しています。"), true}, Application->Progress(),
         [&](quarnel::ProgressTracker&) { status = quarnel::RunSearch(mode, valueA, valueB, targetSlot); });
 
     // Match lines tell no one as they come: the results window takes in

@@ -104,7 +104,8 @@ int SaveResults()
     const quarnel::Report& report = quarnel::SearchReport();
     const std::string path = PathBytes(dialog.FileName());
     const SaveEnd end = SaveWithProgress(
-        Form3, Application->MainForm(), QStringLiteral("結果を保存しています。"), Application->Progress(), [&] {
+        Form3, Application->MainForm(), QStringLiteral("結果を保存しています。"), Application->Progress(),
+        [&] {
             return quarnel::SaveReportFile(report, path, quarnel::ReportEncoding::Cp932Crlf,
                                            quarnel::TemporaryFile::Unnamed, &Application->ProgressHook());
         });

@@ -212,9 +212,8 @@ SaveOutcome SaveTrackCsvFile(const Report& report, std::span<const std::string> 
         SaveProgress saveProgress(progress, total, writer);
         error = saveProgress.Advance(0);
         if (!error) {
-            error = WriteTrackCsv(report, snapshotNames, type, [&](std::string_view bytes) {
-                return saveProgress.Write(writer, bytes);
-            });
+            error = WriteTrackCsv(report, snapshotNames, type,
+                                  [&](std::string_view bytes) { return saveProgress.Write(writer, bytes); });
         }
     }
     if (error) {

@@ -66,10 +66,11 @@ protected:
     std::string Expected() const
     {
         std::string bytes;
-        const std::error_code error = WriteTrackCsv(m_report, m_names, ValueType::U8, [&](std::string_view part) {
-            bytes += part;
-            return std::error_code{};
-        });
+        const std::error_code error =
+            WriteTrackCsv(m_report, m_names, ValueType::U8, [&](std::string_view part) {
+                bytes += part;
+                return std::error_code{};
+            });
         EXPECT_FALSE(error);
         return bytes;
     }

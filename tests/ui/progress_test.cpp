@@ -22,10 +22,10 @@
 
 #include "core/base/progress_tracker.h"
 #include "tests/ui/program_windows.h"
-#include "ui/widgets/progress_dialog.h"
-#include "ui/widgets/report_view.h"
 #include "ui/startup.h"
 #include "ui/track/track.h"
+#include "ui/widgets/progress_dialog.h"
+#include "ui/widgets/report_view.h"
 
 using quarnel::testing::Activate;
 using quarnel::testing::Click;

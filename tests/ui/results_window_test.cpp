@@ -36,11 +36,11 @@
 #include "tests/support/test_support.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/app.h"
+#include "ui/res.h"
+#include "ui/termination_signals.h"
 #include "ui/widgets/progress_dialog.h"
 #include "ui/widgets/report_view.h"
-#include "ui/res.h"
 #include "ui/widgets/save_dialog.h"
-#include "ui/termination_signals.h"
 
 using quarnel::testing::Activate;
 using quarnel::testing::Click;

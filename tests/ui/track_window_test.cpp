@@ -4,6 +4,8 @@
 // one candidate, the copy, and the saved report and CSV.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
@@ -16,16 +18,14 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QUrl>
-#include <QScopeGuard>
 #include <QWindow>
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -896,11 +896,12 @@ struct SavedBytes {
 SavedBytes SearchTwoCandidates(const QStringList& paths)
 {
     const std::string crlf = "\r\n";
-    return {Sjis(paths[0].toStdString()) + crlf + Sjis("条件 =3") + crlf + Sjis(paths[1].toStdString()) + crlf +
-                Sjis("条件 ==") + crlf + Sjis("u8、リトルエンディアン、全オフセットの値を追跡します。") + crlf +
+    return {Sjis(paths[0].toStdString()) + crlf + Sjis("条件 =3") + crlf + Sjis(paths[1].toStdString()) +
+                crlf + Sjis("条件 ==") + crlf +
+                Sjis("u8、リトルエンディアン、全オフセットの値を追跡します。") + crlf +
                 "Sun Mar 07 09:05:03 1999" + crlf + Sjis("---------------開始---------------") + crlf +
-                Sjis("   オフセット|    ファイル1     ファイル2") + crlf + "    2(0x0002)|    3(0x0003)     3(0x0003)" +
-                crlf +
+                Sjis("   オフセット|    ファイル1     ファイル2") + crlf +
+                "    2(0x0002)|    3(0x0003)     3(0x0003)" + crlf +
                 Sjis("---------------終了---------------") + crlf + crlf,
             "offset," + paths[0].toStdString() + "," + paths[1].toStdString() + "\r\n2,3,3\r\n"};
 }

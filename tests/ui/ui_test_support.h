@@ -55,7 +55,8 @@ void Activate(QWidget* window);
 // stops at block k or at the next one, however loaded the machine.
 class SlowProgress final : public SearchProgress {
 public:
-    SlowProgress(SearchProgress& next, std::chrono::milliseconds blockTime) : m_next(next), m_blockTime(blockTime)
+    SlowProgress(SearchProgress& next, std::chrono::milliseconds blockTime)
+        : m_next(next), m_blockTime(blockTime)
     {}
 
     bool Continue(const SearchProgressInfo& progress) override;

@@ -15,9 +15,9 @@
 #include "core/report/line_format.h"
 #include "core/values/track_format.h"
 #include "core/values/track_value.h"
-#include "ui/widgets/form_fonts.h"
-#include "ui/widgets/form_anchors.h"
 #include "ui/track/snapshot_excerpt.h"
+#include "ui/widgets/form_anchors.h"
+#include "ui/widgets/form_fonts.h"
 #include "ui_candidate_dialog.h"
 
 namespace {

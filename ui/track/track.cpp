@@ -17,7 +17,7 @@
 #include <memory>
 #include <tuple>
 
-#include "core/values/track_format.h"
+#include "core/values/track_value.h"
 #include "ui/app.h"
 #include "ui/track/candidate_copy.h"
 #include "ui/track/candidate_dialog.h"
@@ -26,12 +26,12 @@
 #include "ui/track/track_conditions.h"
 #include "ui/track/track_saves.h"
 #include "ui/track/track_search.h"
-#include "ui_track.h"
 #include "ui/widgets/form_anchors.h"
 #include "ui/widgets/open_dialog.h"
 #include "ui/widgets/path_text.h"
 #include "ui/widgets/save_dialog.h"
 #include "ui/widgets/snapshot_drops.h"
+#include "ui_track.h"
 
 namespace {
 

@@ -49,7 +49,8 @@ int SaveReportAs(QWidget* parent, SaveDialog& dialog, const quarnel::Report& rep
         }));
 }
 
-int SaveCsvAs(QWidget* parent, SaveDialog& dialog, const TrackCsvSource& source, const TrackSaveProgress& progress)
+int SaveCsvAs(QWidget* parent, SaveDialog& dialog, const TrackCsvSource& source,
+              const TrackSaveProgress& progress)
 {
     if (!AskForFile(dialog)) return 1;
     const std::string path = PathBytes(dialog.FileName());

@@ -34,10 +34,10 @@ struct TrackSaveProgress {
 
 // Asks for a file name with `dialog` (starting on its first filter, offering
 // the name chosen last), then writes `report` there (SaveReportAs) or the
-// candidates as CSV (SaveCsvAs), the progress dialog over `parent`. Returns 0 when the file is written; 1 when the user cancelled
-// the file dialog, stopped the save ("保存を中止しました。") or the file could
-// not be written completely ("ﾌｧｲﾙが保存できません。"). A file that was
-// there stays as it was unless the save succeeds.
+// candidates as CSV (SaveCsvAs), the progress dialog over `parent`. Returns 0 when the file is written; 1
+// when the user cancelled the file dialog, stopped the save ("保存を中止しました。") or the file could not be
+// written completely ("ﾌｧｲﾙが保存できません。"). A file that was there stays as it was unless the save
+// succeeds.
 [[nodiscard]] int SaveReportAs(QWidget* parent, SaveDialog& dialog, const quarnel::Report& report,
                                const TrackSaveProgress& progress);
 [[nodiscard]] int SaveCsvAs(QWidget* parent, SaveDialog& dialog, const TrackCsvSource& source,

@@ -28,7 +28,8 @@ quarnel::Searcher& TrackSearch::ReadySearcher()
     return *m_searcher;
 }
 
-quarnel::SearchResult TrackSearch::Run(QWidget* parent, QWidget* mainWindow, const quarnel::TrackRequest& request)
+quarnel::SearchResult TrackSearch::Run(QWidget* parent, QWidget* mainWindow,
+                                       const quarnel::TrackRequest& request)
 {
     m_report.Clear();
     quarnel::Searcher& searcher = ReadySearcher();

@@ -8,8 +8,7 @@
 #include "ui/widgets/progress_runner.h"
 
 SaveEnd SaveWithProgress(QWidget* parent, QWidget* mainWindow, const QString& action,
-                         quarnel::ProgressTracker& tracker,
-                         const std::function<quarnel::SaveOutcome()>& save)
+                         quarnel::ProgressTracker& tracker, const std::function<quarnel::SaveOutcome()>& save)
 {
     quarnel::SaveOutcome outcome{};
     std::ignore = RunWithProgress(parent, mainWindow, {QStringLiteral("保存中"), action, false}, tracker,
