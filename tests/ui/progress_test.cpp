@@ -427,6 +427,51 @@ TEST(ProgressClose, ClosingTheMainWindowStopsTheSearchAndEndsTheProgram)
     }
 }
 
+// The tracking window's search, on a tracker of its own, stops too when the
+// main window is closed under its dialog, and the program ends with status 0
+// and no message.
+TEST(ProgressClose, ClosingTheMainWindowStopsTheTrackingWindowsSearch)
+{
+    TempDir dir;
+    const std::string path = WriteSearchedFile(dir);
+    std::optional<SlowSearches> slow;
+    std::uint64_t stoppedAtBlock = 0;
+    const QMetaObject::Connection ending = QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] {
+        if (slow) stoppedAtBlock = slow->StoppedAtBlock();
+        slow.reset();
+    });
+    bool watchdogFired = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&watchdogFired] {
+        watchdogFired = true;
+        if (Application) Application->Terminate();
+    });
+    watchdog.start(15000);
+    MessageBoxCatcher messages;
+    bool dialogWasUp = false;
+    QTimer::singleShot(0, [&] {
+        slow.emplace();
+        ShowTrackWindow();
+        Activate(Form4);
+        ReplaceText(Form4->Edit1, QString::fromStdString(path));
+        QTest::keyClick(Form4->Edit1, Qt::Key_Return);
+        WhenModalOfClassShows("ProgressDialog", [&](QWidget* dialog) {
+            dialogWasUp = dialog->isVisible();
+            Form1->close();
+        });
+        Click(Form4->Button6);
+    });
+    const int exitCode = StartUp();
+    QObject::disconnect(ending);
+
+    EXPECT_FALSE(watchdogFired) << "the program did not end";
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(dialogWasUp);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_NE(stoppedAtBlock, 0u) << "the search was not stopped";
+}
+
 // The figures in the dialog's words.
 TEST(ProgressTexts, FiguresReadAsTheDialogShowsThem)
 {

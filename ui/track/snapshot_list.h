@@ -1,7 +1,6 @@
 // The tracking window's list of snapshots (its StringGrid1): a row per
 // snapshot in the order they were taken, its path and its condition, added,
-// removed and moved as the user asks. What a condition means is checked
-// elsewhere (track_conditions.h).
+// removed and moved as the user asks (conditions are read in track_conditions.h).
 #pragma once
 
 #include <QStringList>

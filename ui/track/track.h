@@ -1,11 +1,6 @@
-// The tracking window (Form4): the snapshots in order with a condition each,
-// the value's type, byte order and alignment, the search, and its candidates
-// in a table with a look at each one; the report saved as a results file or
-// as CSV. Its controls come from track.ui; this class binds them to their
-// handlers, and each job is done by a part beside it: the snapshot list
-// (snapshot_list.h), the conditions (track_conditions.h), the search
-// (track_search.h), the table (candidate_model.h, candidate_table.h), the
-// copy (candidate_copy.h) and the saves (track_saves.h).
+// The tracking window (Form4): snapshots with a condition each, the type, byte
+// order and alignment, the search, its candidates in a table, and the saves. Its
+// controls come from track.ui; its handlers hand each job to a part in ui/track/.
 #pragma once
 
 #include <QMainWindow>

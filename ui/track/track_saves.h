@@ -1,7 +1,6 @@
-// The tracking window's two saves: its report as a results file (CP932,
-// CR LF) and its candidates as CSV. Both go through the core's results-file
-// writer on a worker thread under the progress runner, as the results
-// window's save does, with the same care and the same stop.
+// The tracking window's two saves, its report as a results file (CP932, CR LF)
+// and its candidates as CSV, both through the core's results-file writer under
+// the progress runner, as the results window saves, with the same care and stop.
 #pragma once
 
 #include <QStringList>

@@ -1,8 +1,6 @@
-// The tracking window's search, with collaborators of its own: its own
-// report, the application message box for its failures (which leaves the
-// results window alone), its own progress tracker and its own searcher. It
-// runs on a worker thread under the progress runner, as the main window's
-// search does, and shares nothing with it.
+// The tracking window's search with collaborators of its own (report, progress
+// tracker, searcher, and the application message box, which leaves the results
+// window alone), run under the progress runner; it shares nothing with the main window's.
 #pragma once
 
 #include <optional>
