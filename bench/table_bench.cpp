@@ -31,7 +31,7 @@
 #include "ui/app.h"
 #include "ui/main.h"
 #include "ui/res.h"
-#include "ui/track.h"
+#include "ui/track/track.h"
 #include "ui/ver.h"
 
 namespace {

@@ -37,11 +37,11 @@
 #include "core/report/results_file.h"
 #include "ui/app.h"
 #include "ui/main.h"
-#include "ui/progress_dialog.h"
-#include "ui/report_view.h"
 #include "ui/res.h"
-#include "ui/tab_strip.h"
 #include "ui/ver.h"
+#include "ui/widgets/progress_dialog.h"
+#include "ui/widgets/report_view.h"
+#include "ui/widgets/tab_strip.h"
 
 namespace {
 

@@ -52,14 +52,16 @@ void RunApplicationModal(QMessageBox& box)
 
 }  // namespace
 
-// Tells the core's failures in the application message box.
+// Tells the core's failures in the application message box, on the
+// user-interface thread; `before`, when set, runs there first.
 struct TApplication::Sink final : quarnel::MessageSink {
+    explicit Sink(std::function<void()> before = {}) : m_before(std::move(before)) {}
+
     void ShowMessage(std::string_view cp932) override
     {
         const QString text = QString::fromStdString(quarnel::Cp932ToUtf8(cp932));
-        const auto show = [text] {
-            // The results window may show lines appended since it last looked.
-            quarnel::SearchReport().NotifyChanged();
+        const auto show = [this, text] {
+            if (m_before) m_before();
             // A program that is ending tells nothing more.
             if (Application && !Application->Terminated()) Application->MessageBox(text);
         };
@@ -72,22 +74,10 @@ struct TApplication::Sink final : quarnel::MessageSink {
         // the message, as it would on this thread.
         QMetaObject::invokeMethod(application, show, Qt::BlockingQueuedConnection);
     }
+
+private:
+    std::function<void()> m_before;
 };
-
-QFont FormFont()
-{
-    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
-    font.setPixelSize(12);
-    return font;
-}
-
-QFont FixedPitchFont()
-{
-    QFont font(QStringLiteral("ＭＳ ゴシック"));
-    font.setPixelSize(12);
-    font.setStyleHint(QFont::TypeWriter);
-    return font;
-}
 
 TApplication::TApplication() : m_title(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName())
 {
@@ -137,10 +127,9 @@ void TApplication::Initialize()
         }
     }
 
-    if (!m_sink) m_sink = std::make_unique<Sink>();
     if (!m_searcher) {
         m_searcher = std::make_unique<quarnel::DefaultSearcherScope>(
-            quarnel::SearchCollaborators{.messages = m_sink.get(), .progress = &m_progress});
+            quarnel::SearchCollaborators{.messages = &SearchMessages(), .progress = &m_progress});
     }
 
     // The main window's closing ends the program (GuardedApplication sees
@@ -154,9 +143,26 @@ quarnel::MessageSink& TApplication::Messages()
     return *m_sink;
 }
 
+quarnel::MessageSink& TApplication::SearchMessages()
+{
+    // The results window may show lines appended since it last looked.
+    if (!m_searchSink) m_searchSink = std::make_unique<Sink>([] { quarnel::SearchReport().NotifyChanged(); });
+    return *m_searchSink;
+}
+
 quarnel::ProgressTracker& TApplication::Progress()
 {
     return m_progress;
+}
+
+quarnel::SearchProgress& TApplication::ProgressHook()
+{
+    return m_progressHook ? *m_progressHook : m_progress;
+}
+
+void TApplication::SetProgressHook(quarnel::SearchProgress* hook)
+{
+    m_progressHook = hook;
 }
 
 QWidget* TApplication::MainForm() const

@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "core/base/progress_tracker.h"
+#include "ui/widgets/form_fonts.h"
 
 class QTemporaryDir;
 class QTranslator;
 namespace quarnel {
 class DefaultSearcherScope;
 class MessageSink;
+class SearchProgress;
 }  // namespace quarnel
 class TForm1;
 class TForm2;
@@ -37,11 +39,6 @@ class TApplication;
 // The one application object; null before start-up and after it ends.
 extern TApplication* Application;
 
-// The font of every form: "ＭＳ Ｐゴシック", 12 pixels high (proportional).
-[[nodiscard]] QFont FormFont();
-// The fixed-pitch font of the report: "ＭＳ ゴシック", 12 pixels high.
-[[nodiscard]] QFont FixedPitchFont();
-
 // Owns the program's windows and holds what the whole program shares: the
 // title, the icon, the message box and the exception dialog. Qt's own
 // application object (a GuardedApplication) must exist first.
@@ -56,20 +53,32 @@ public:
 
     // Prepares the program-wide settings: the MS font names mapped to the IPA
     // fonts, the form font as default, Qt's Japanese texts, the default
-    // searcher (telling failures in the message box and reporting to
+    // searcher (telling failures through SearchMessages() and reporting to
     // Progress()), the rule that only the
     // main window's closing ends the program, and a settings folder of its own
     // that goes with the application object.
     void Initialize();
 
-    // The core's failures, told in the application message box; from any
-    // thread: a thread other than the user interface's waits until the box
-    // has been dismissed.
+    // The core's failures, told in the application message box and nothing
+    // else; from any thread: a thread other than the user interface's waits
+    // until the box has been dismissed. The tracking window's searches tell
+    // theirs here.
     [[nodiscard]] quarnel::MessageSink& Messages();
+    // The same box for the default searcher, which fills the results
+    // window's report: before a message shows, that report tells its view
+    // (Memo1) to take in the lines found so far, so that the window under
+    // the box shows them.
+    [[nodiscard]] quarnel::MessageSink& SearchMessages();
 
-    // The progress and cancel of the windows' long work (a search, a save):
-    // the default searcher reports to it, the progress runner watches it.
+    // The progress and cancel of the main window's search and the results
+    // window's save: the default searcher reports to it, the progress runner
+    // watches it. The tracking window has a tracker of its own.
     [[nodiscard]] quarnel::ProgressTracker& Progress();
+    // What the results window's save tells after each block: Progress()
+    // itself, unless a test set a hook of its own (alive while set; null
+    // takes it away), which must pass on to Progress().
+    [[nodiscard]] quarnel::SearchProgress& ProgressHook();
+    void SetProgressHook(quarnel::SearchProgress* hook);
 
     // Creates a window of class T, owned by the application and hidden. The
     // variable points at the window before T's constructor runs, so the
@@ -95,7 +104,8 @@ public:
     // Shows the main window and dispatches events until Terminate().
     void Run();
     // Ends Run(); called when the main window closes. Long work under way
-    // is cancelled.
+    // is cancelled: Progress()'s at once, any other tracker's by the progress
+    // runner, whose wait ends with the application's.
     void Terminate();
     [[nodiscard]] bool Terminated() const;
 
@@ -125,7 +135,9 @@ private:
     std::unique_ptr<QTemporaryDir> m_settingsFolder;
     struct Sink;
     std::unique_ptr<Sink> m_sink;
+    std::unique_ptr<Sink> m_searchSink;
     quarnel::ProgressTracker m_progress;
+    quarnel::SearchProgress* m_progressHook = nullptr;
     std::unique_ptr<quarnel::DefaultSearcherScope> m_searcher;
 };
 

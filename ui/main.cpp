@@ -3,7 +3,6 @@
 #include "ui/main.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -16,14 +15,15 @@
 #include "core/facade/sign_buttons.h"
 #include "core/values/value_fields.h"
 #include "ui/app.h"
-#include "ui/file_drops.h"
-#include "ui/open_dialog.h"
-#include "ui/progress_runner.h"
 #include "ui/res.h"
-#include "ui/tab_strip.h"
-#include "ui/track.h"
+#include "ui/track/track.h"
 #include "ui/value_controls.h"
 #include "ui/ver.h"
+#include "ui/widgets/file_drops.h"
+#include "ui/widgets/open_dialog.h"
+#include "ui/widgets/path_text.h"
+#include "ui/widgets/progress_runner.h"
+#include "ui/widgets/tab_strip.h"
 #include "ui_main.h"
 
 namespace {
@@ -43,11 +43,6 @@ constexpr TabState kTabStates[] = {
     {false, true, false, true},    // 変化検索: change search
     {false, false, false, false},  // 全変化検索: difference search
 };
-
-std::string PathBytes(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
 
 std::string FieldBytes(const QLineEdit& field)
 {
@@ -224,8 +219,8 @@ void TForm1::Button3Click()
     // windows take no input until it ends.
     quarnel::SearchStatus status = quarnel::SearchStatus::Finished;
     std::ignore = RunWithProgress(
-        this, {QStringLiteral("検索中"), QStringLiteral("ﾌｧｲﾙを検索しています。"), true},
-        Application->Progress(),
+        this, Application->MainForm(),
+        {QStringLiteral("検索中"), QStringLiteral("ﾌｧｲﾙを検索しています。"), true}, Application->Progress(),
         [&](quarnel::ProgressTracker&) { status = quarnel::RunSearch(mode, valueA, valueB, targetSlot); });
 
     // Match lines tell no one as they come: the results window takes in
@@ -281,13 +276,4 @@ int SearchTargetSlot(const QComboBox& selector)
     // A typed text leaves no item selected unless it is an item's text; the
     // core then searches file A, as for any slot other than file B's.
     return selector.findText(selector.currentText());
-}
-
-QString TrimControlCharacters(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 0x20) ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 0x20) --end;
-    return text.mid(begin, end - begin);
 }

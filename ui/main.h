@@ -104,7 +104,3 @@ void ToggleSign();
 // The file slot a search-target selector stands for: the index of the item
 // whose text it shows, or -1 when its text is none of them (a typed text).
 [[nodiscard]] int SearchTargetSlot(const QComboBox& selector);
-
-// `text` without the characters U+0000 to U+0020 at either end; any other
-// character, a full-width space included, stays.
-[[nodiscard]] QString TrimControlCharacters(const QString& text);

@@ -2,9 +2,7 @@
 // the report.
 #include "ui/res.h"
 
-#include <QFile>
 #include <QMenuBar>
-#include <cerrno>
 #include <string>
 #include <tuple>
 
@@ -12,9 +10,10 @@
 #include "core/report/report.h"
 #include "core/report/results_file.h"
 #include "ui/app.h"
-#include "ui/progress_runner.h"
-#include "ui/report_view.h"
-#include "ui/save_dialog.h"
+#include "ui/widgets/path_text.h"
+#include "ui/widgets/progress_save.h"
+#include "ui/widgets/report_view.h"
+#include "ui/widgets/save_dialog.h"
 #include "ui_res.h"
 
 TForm3::TForm3(QWidget* parent) : QMainWindow(parent), m_ui(std::make_unique<Ui::TForm3>())
@@ -68,13 +67,13 @@ void TForm3::KC1Click()
 
 void TForm3::KD1Click()
 {
-    if (quarnel::Report* report = Memo1->GetReport()) report->Clear();
+    quarnel::ClearReport();
     hide();
 }
 
 void TForm3::K2Click()
 {
-    if (quarnel::Report* report = Memo1->GetReport()) report->Clear();
+    quarnel::ClearReport();
 }
 
 void TForm3::K1Click()
@@ -102,24 +101,23 @@ int SaveResults()
     dialog.SetFilterIndex(0);
     if (!dialog.Execute()) return 1;
 
-    const quarnel::Report* report = Form3->Memo1->GetReport();
-    quarnel::SaveOutcome outcome{};
-    if (report) {
-        const std::string path = QFile::encodeName(dialog.FileName()).toStdString();
-        // Written on a worker thread, with the progress dialog past a moment.
-        std::ignore = RunWithProgress(
-            Form3, {QStringLiteral("保存中"), QStringLiteral("結果を保存しています。"), false},
-            Application->Progress(), [&](quarnel::ProgressTracker& tracker) {
-                outcome = quarnel::SaveReportFile(*report, path, quarnel::ReportEncoding::Cp932Crlf,
-                                                  quarnel::TemporaryFile::Unnamed, &tracker);
-            });
-    }
-    if (outcome.ok) return 0;
-    if (outcome.error == ECANCELED) {
-        // The old file is as it was, and nothing is left beside it.
+    const quarnel::Report& report = quarnel::SearchReport();
+    const std::string path = PathBytes(dialog.FileName());
+    const SaveEnd end = SaveWithProgress(
+        Form3, Application->MainForm(), QStringLiteral("結果を保存しています。"), Application->Progress(),
+        [&] {
+            return quarnel::SaveReportFile(report, path, quarnel::ReportEncoding::Cp932Crlf,
+                                           quarnel::TemporaryFile::Unnamed, &Application->ProgressHook());
+        });
+    switch (end) {
+    case SaveEnd::Saved: return 0;
+    case SaveEnd::Stopped:
+        // The old file is as it was, and nothing is left beside it. A program
+        // that is ending tells nothing more.
         if (!Application->Terminated()) Application->MessageBox(QStringLiteral("保存を中止しました。"));
-    } else {
-        Application->MessageBox(QStringLiteral("ﾌｧｲﾙが保存できません。"));
+        return 1;
+    case SaveEnd::Failed: break;
     }
+    Application->MessageBox(QStringLiteral("ﾌｧｲﾙが保存できません。"));
     return 1;
 }

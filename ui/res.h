@@ -20,7 +20,8 @@ class TForm3 : public QMainWindow {
     Q_OBJECT
 
 public:
-    // Builds the window, hidden, from its form; Memo1 shows the search report.
+    // Builds the window, hidden, from its form; Memo1 shows the search report
+    // (quarnel::SearchReport()), which the menu empties and saves.
     explicit TForm3(QWidget* parent = nullptr);
     ~TForm3() override;
 

@@ -15,7 +15,7 @@
 #include "ui/res.h"
 #include "ui/start_arguments.h"
 #include "ui/termination_signals.h"
-#include "ui/track.h"
+#include "ui/track/track.h"
 #include "ui/ver.h"
 
 namespace {

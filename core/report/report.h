@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/report/line_source.h"
 #include "core/report/record_store.h"
 #include "core/report/report_sink.h"
 
@@ -39,7 +40,7 @@ struct MatchRecord {
 //
 // As a sink it fails only when neither memory nor the temporary file can
 // take more (SearchError::ReportFull); the lines taken before stay.
-class Report final : public ReportSink {
+class Report final : public ReportSink, public LineSource {
 public:
     explicit Report(std::uint64_t memoryBudget = DefaultReportMemory());
     ~Report() override;

@@ -10,6 +10,7 @@
 
 #include "core/base/cp932.h"
 #include "core/base/slot_handoff.h"
+#include "core/report/track_csv.h"
 
 namespace quarnel {
 namespace {
@@ -181,6 +182,40 @@ SaveOutcome SaveReportFile(const Report& report, const std::string& path, Report
     if (const std::error_code* error = std::get_if<std::error_code>(&begun)) return OutcomeOf(*error);
     ResultsFileWriter& writer = std::get<ResultsFileWriter>(begun);
     std::error_code error = WriteReportText(report, encoding, writer, progress);
+    if (error) {
+        // A stopped save is undone as a failed one: the old file as it was.
+        writer.Abort();
+        return OutcomeOf(error);
+    }
+    return OutcomeOf(writer.Commit());
+}
+
+SaveOutcome SaveTrackCsvFile(const Report& report, std::span<const std::string> snapshotNames, ValueType type,
+                             const std::string& path, TemporaryFile temporary, SearchProgress* progress)
+{
+    std::variant<ResultsFileWriter, std::error_code> begun =
+        ResultsFileWriter::Begin(path, std::nullopt, temporary);
+    if (const std::error_code* error = std::get_if<std::error_code>(&begun)) return OutcomeOf(*error);
+    ResultsFileWriter& writer = std::get<ResultsFileWriter>(begun);
+    std::uint64_t total = 0;
+    std::error_code error;
+    if (writer.NeedsSize()) {
+        // Only a save in place asks: the rows are made twice then, the first
+        // time only to be counted.
+        error = WriteTrackCsv(report, snapshotNames, type, [&total](std::string_view bytes) {
+            total += bytes.size();
+            return std::error_code{};
+        });
+        if (!error) error = writer.Reserve(total);
+    }
+    if (!error) {
+        SaveProgress saveProgress(progress, total, writer);
+        error = saveProgress.Advance(0);
+        if (!error) {
+            error = WriteTrackCsv(report, snapshotNames, type,
+                                  [&](std::string_view bytes) { return saveProgress.Write(writer, bytes); });
+        }
+    }
     if (error) {
         // A stopped save is undone as a failed one: the old file as it was.
         writer.Abort();

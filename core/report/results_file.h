@@ -1,6 +1,7 @@
 // Writes a report as a results file, with the care a save deserves.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -9,6 +10,7 @@
 #include "core/io/results_file_writer.h"
 #include "core/report/report.h"
 #include "core/report/report_encoding.h"
+#include "core/values/track_value.h"
 
 namespace quarnel {
 
@@ -29,6 +31,20 @@ struct SaveOutcome {
                                          ReportEncoding encoding = ReportEncoding::Cp932Crlf,
                                          TemporaryFile temporary = TemporaryFile::Unnamed,
                                          SearchProgress* progress = nullptr);
+
+// Writes the candidates of a tracking search's report as CSV, exactly the
+// bytes WriteTrackCsv makes of `report`, `snapshotNames` and `type`, to
+// `path` with the same care as SaveReportFile: the same ResultsFileWriter,
+// so the old file is left as it was on failure or stop, a file with several
+// hard links stays one file, and so on. `progress`, when given, is told the
+// CSV bytes written after each MiB or so, of a whole known only where the
+// save is written in place (which counts them first to reserve them); it
+// may say stop as for SaveReportFile, with the same exception for a save in
+// place that has begun.
+[[nodiscard]] SaveOutcome SaveTrackCsvFile(const Report& report, std::span<const std::string> snapshotNames,
+                                           ValueType type, const std::string& path,
+                                           TemporaryFile temporary = TemporaryFile::Unnamed,
+                                           SearchProgress* progress = nullptr);
 
 // The same text written to an open descriptor (standard output), which stays
 // open.

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "tests/ui/program_windows.h"
-#include "ui/report_view.h"
 #include "ui/startup.h"
+#include "ui/widgets/report_view.h"
 
 using quarnel::testing::Activate;
 using quarnel::testing::Click;

@@ -25,17 +25,32 @@
 #include "ui/app.h"
 #include "ui/main.h"
 #include "ui/res.h"
-#include "ui/tab_strip.h"
-#include "ui/track.h"
+#include "ui/track/track.h"
+#include "ui/track/track_search.h"
 #include "ui/ver.h"
+#include "ui/widgets/tab_strip.h"
 
 namespace quarnel::testing {
 
+// Puts SignFlag back as it was when the guard was made, however the test
+// that changed it ends (a failed assertion returns from the test body).
+class SignFlagGuard {
+public:
+    SignFlagGuard() : m_was(SignFlag) {}
+    ~SignFlagGuard() { SignFlag = m_was; }
+    SignFlagGuard(const SignFlagGuard&) = delete;
+    SignFlagGuard& operator=(const SignFlagGuard&) = delete;
+
+private:
+    int m_was;
+};
+
 // Form1, Form2, Form3 and Form4 in their order, with the title, caption and
 // icon set as start-up sets them, the core's messages going to the
-// application message box, searches reporting to the application's tracker,
-// and reports stamped Sun Mar 07 09:05:03 1999. Nothing is shown yet.
-// Everything is gone again when the object is.
+// application message box, searches reporting to the application's tracker
+// (the tracking window's to its own), and reports stamped Sun Mar 07
+// 09:05:03 1999. SignFlag starts at 0 and is as it was again afterwards.
+// Nothing is shown yet. Everything is gone again when the object is.
 class ProgramWindows {
 public:
     ProgramWindows()
@@ -49,21 +64,24 @@ public:
         m_application.SetTitle(QStringLiteral("Quarnel"));
         Form1->setWindowTitle(m_application.Title());
         Form1->setWindowIcon(m_application.Icon());
-        m_searcher.emplace(SearchCollaborators{
-            .messages = &m_application.Messages(), .clock = &m_clock, .progress = &m_application.Progress()});
+        m_searcher.emplace(SearchCollaborators{.messages = &m_application.SearchMessages(),
+                                               .clock = &m_clock,
+                                               .progress = &m_application.Progress()});
+        Form4->Search().SetClock(&m_clock);
     }
 
     ~ProgramWindows()
     {
+        Form4->Search().SetClock(nullptr);
         m_searcher.reset();
         ClearReport();
-        SignFlag = 0;
     }
 
     ProgramWindows(const ProgramWindows&) = delete;
     ProgramWindows& operator=(const ProgramWindows&) = delete;
 
 private:
+    SignFlagGuard m_signFlag;  // first made, last gone
     TApplication m_application;
     FixedClock m_clock;
     std::optional<DefaultSearcherScope> m_searcher;  // the windows' own, with the fixed clock

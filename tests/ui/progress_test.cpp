@@ -14,7 +14,6 @@
 #include <QWindow>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -23,10 +22,10 @@
 
 #include "core/base/progress_tracker.h"
 #include "tests/ui/program_windows.h"
-#include "ui/progress_dialog.h"
-#include "ui/report_view.h"
 #include "ui/startup.h"
-#include "ui/track.h"
+#include "ui/track/track.h"
+#include "ui/widgets/progress_dialog.h"
+#include "ui/widgets/report_view.h"
 
 using quarnel::testing::Activate;
 using quarnel::testing::Click;
@@ -47,8 +46,6 @@ constexpr std::uint64_t kAllMatches = kFileMiB * 256;
 constexpr int kHeadingLines = 5;  // path, sentence, time, start marker, column header
 // Each block of the slow searches below takes this long.
 constexpr std::chrono::milliseconds kBlockTime{30};
-// What stopping may take here, on a loaded machine; the time it took is printed.
-constexpr std::chrono::milliseconds kStopBound{500};
 
 std::string WriteSearchedFile(const TempDir& dir)
 {
@@ -60,36 +57,61 @@ std::string WriteSearchedFile(const TempDir& dir)
     return path;
 }
 
-double Milliseconds(SteadyClock::duration duration)
-{
-    return std::chrono::duration<double, std::milli>(duration).count();
-}
-
 // Makes the windows' searches slow while it lives: the default searcher's
-// progress hook takes kBlockTime a block, then passes on to the application's
-// tracker, which the progress runner watches. Keeps when the search was
-// first told to stop.
-class SlowSearches final : public quarnel::SearchProgress {
+// progress hook and the tracking window's take kBlockTime a block, then pass
+// on to the tracker each window's progress runner watches. Counts the
+// blocks, the test's clock: a search asked to stop while block k (counted
+// from 1) runs, or once it has run, stops at block k or at the next one.
+// Keeps when and at which block the search was first told to stop.
+class SlowSearches final {
 public:
     SlowSearches()
-        : m_tracker(Application->Progress()),
-          m_scope({.messages = &Application->Messages(), .clock = &m_clock, .progress = this})
-    {}
-
-    bool Continue(const quarnel::SearchProgressInfo& progress) override
+        : m_main(*this, Application->Progress()),
+          m_track(*this, Form4->Search().Progress()),
+          m_scope({.messages = &Application->SearchMessages(), .clock = &m_clock, .progress = &m_main})
     {
-        std::this_thread::sleep_for(kBlockTime);
-        const bool goOn = m_tracker.Continue(progress);
-        if (!goOn && m_stoppedAt.load() == SteadyClock::time_point{}) m_stoppedAt = SteadyClock::now();
-        return goOn;
+        Form4->Search().SetProgressHook(&m_track);
     }
+    ~SlowSearches()
+    {
+        if (Form4) Form4->Search().SetProgressHook(nullptr);
+    }
+    SlowSearches(const SlowSearches&) = delete;
+    SlowSearches& operator=(const SlowSearches&) = delete;
 
     [[nodiscard]] SteadyClock::time_point StoppedAt() const { return m_stoppedAt.load(); }
+    // The blocks begun so far, and the one at which the search was told to
+    // stop (0 while it has not been).
+    [[nodiscard]] std::uint64_t Blocks() const { return m_blocks.load(); }
+    [[nodiscard]] std::uint64_t StoppedAtBlock() const { return m_stoppedAtBlock.load(); }
 
 private:
-    quarnel::ProgressTracker& m_tracker;
-    quarnel::testing::FixedClock m_clock;
+    class Hook final : public quarnel::SearchProgress {
+    public:
+        Hook(SlowSearches& owner, quarnel::ProgressTracker& tracker) : m_owner(owner), m_tracker(tracker) {}
+        bool Continue(const quarnel::SearchProgressInfo& progress) override
+        {
+            const std::uint64_t block = ++m_owner.m_blocks;
+            std::this_thread::sleep_for(kBlockTime);
+            const bool goOn = m_tracker.Continue(progress);
+            if (!goOn && m_owner.m_stoppedAtBlock.load() == 0) {
+                m_owner.m_stoppedAtBlock = block;
+                m_owner.m_stoppedAt = SteadyClock::now();
+            }
+            return goOn;
+        }
+
+    private:
+        SlowSearches& m_owner;
+        quarnel::ProgressTracker& m_tracker;
+    };
+
+    std::atomic<std::uint64_t> m_blocks{0};
+    std::atomic<std::uint64_t> m_stoppedAtBlock{0};
     std::atomic<SteadyClock::time_point> m_stoppedAt{};
+    Hook m_main;
+    Hook m_track;
+    quarnel::testing::FixedClock m_clock;
     quarnel::DefaultSearcherScope m_scope;
 };
 
@@ -175,16 +197,16 @@ TEST_F(ProgressTest, SlowSearchShowsTheDialogAndEachWayToStopItEndsItAtOnce)
         PrepareValueSearch(m_path);
         MessageBoxCatcher messages;
         DialogSeen seen;
-        SteadyClock::time_point stopAt;
+        std::uint64_t blocksAtStop = 0;
         WhenModalOfClassShows("ProgressDialog", [&](QWidget* modal) {
             auto& dialog = static_cast<ProgressDialog&>(*modal);
             Look(dialog, seen);
-            stopAt = SteadyClock::now();
             switch (c.stop) {
             case Stop::Button: Click(dialog.Button1); break;
             case Stop::Escape: QTest::keyClick(&dialog, Qt::Key_Escape); break;
             case Stop::CloseBox: dialog.windowHandle()->close(); break;
             }
+            blocksAtStop = slow.Blocks();
             // The dialog waits for the search to end, saying so.
             seen.actionAfterStop = dialog.Label1->text();
             seen.buttonEnabledAfterStop = dialog.Button1->isEnabled();
@@ -192,7 +214,6 @@ TEST_F(ProgressTest, SlowSearchShowsTheDialogAndEachWayToStopItEndsItAtOnce)
         });
         const SteadyClock::time_point clickedAt = SteadyClock::now();
         Click(Form1->Button3);
-        const SteadyClock::time_point returnedAt = SteadyClock::now();
 
         ASSERT_TRUE(seen.shown);
         EXPECT_GE(seen.at - clickedAt, std::chrono::milliseconds(300)) << "the dialog came before 0.3 s";
@@ -213,14 +234,9 @@ TEST_F(ProgressTest, SlowSearchShowsTheDialogAndEachWayToStopItEndsItAtOnce)
         EXPECT_FALSE(seen.buttonEnabledAfterStop);
         EXPECT_TRUE(seen.stillUpAfterStop);
 
-        // Stopped at the next block, and the handler ended soon after.
-        ASSERT_NE(slow.StoppedAt(), SteadyClock::time_point{});
-        const double stopMs = Milliseconds(slow.StoppedAt() - stopAt);
-        EXPECT_LT(slow.StoppedAt() - stopAt, kStopBound);
-        std::printf(
-            "%s: the search stopped %.1f ms after the request (blocks of %lld ms here); the handler "
-            "returned %.1f ms after it, the message answered\n",
-            c.name, stopMs, static_cast<long long>(kBlockTime.count()), Milliseconds(returnedAt - stopAt));
+        // Stopped at the next block. (How long that takes is the benchmarks' to tell.)
+        ASSERT_NE(slow.StoppedAtBlock(), 0u);
+        EXPECT_LE(slow.StoppedAtBlock(), blocksAtStop + 1) << "the search went on past the next block";
 
         // The lines found stay, without the end marker or the closing empty line.
         ASSERT_EQ(messages.shown.size(), 1u);
@@ -254,20 +270,20 @@ TEST_F(ProgressTest, TheTrackingWindowsSearchShowsTheDialogAndStops)
     ASSERT_EQ(Form4->StringGrid1->rowCount(), 1);
     MessageBoxCatcher messages;
     DialogSeen seen;
-    SteadyClock::time_point stopAt;
+    std::uint64_t blocksAtStop = 0;
     WhenModalOfClassShows("ProgressDialog", [&](QWidget* modal) {
         auto& dialog = static_cast<ProgressDialog&>(*modal);
         Look(dialog, seen);
-        stopAt = SteadyClock::now();
         Click(dialog.Button1);
+        blocksAtStop = slow.Blocks();
     });
     Click(Form4->Button6);
 
     ASSERT_TRUE(seen.shown);
     EXPECT_EQ(seen.action, QStringLiteral("ｽﾅｯﾌﾟｼｮｯﾄを検索しています。"));
     EXPECT_TRUE(seen.inputKept);
-    EXPECT_NE(slow.StoppedAt(), SteadyClock::time_point{});
-    EXPECT_LT(slow.StoppedAt() - stopAt, kStopBound);
+    EXPECT_NE(slow.StoppedAtBlock(), 0u);
+    EXPECT_LE(slow.StoppedAtBlock(), blocksAtStop + 1) << "the search went on past the next block";
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, QStringLiteral("検索を中止しました。"));
     EXPECT_TRUE(Form4->Label4->text().contains(QStringLiteral("（検索は途中で終わりました）")))
@@ -353,10 +369,10 @@ TEST(ProgressClose, ClosingTheMainWindowStopsTheSearchAndEndsTheProgram)
         TempDir dir;
         const std::string path = WriteSearchedFile(dir);
         std::optional<SlowSearches> slow;
-        SteadyClock::time_point stoppedAt;
+        std::uint64_t stoppedAtBlock = 0;
         // The slow searcher goes before the application's, as scopes must.
         const QMetaObject::Connection ending = QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] {
-            if (slow) stoppedAt = slow->StoppedAt();
+            if (slow) stoppedAtBlock = slow->StoppedAtBlock();
             slow.reset();
         });
         bool watchdogFired = false;
@@ -369,12 +385,11 @@ TEST(ProgressClose, ClosingTheMainWindowStopsTheSearchAndEndsTheProgram)
         watchdog.start(15000);
         MessageBoxCatcher messages;
         bool dialogWasUp = false;
-        SteadyClock::time_point closedAt;
+        std::uint64_t blocksAtClose = 0;
         const auto closeMainWindow = [&] {
             dialogWasUp = false;
             for (QWidget* window : QApplication::topLevelWidgets())
                 dialogWasUp |= qobject_cast<ProgressDialog*>(window) != nullptr && window->isVisible();
-            closedAt = SteadyClock::now();
             if (c.closeBox) {
                 // As the desktop's window manager asks: Qt drops such a
                 // close for a window blocked by a modal one.
@@ -383,6 +398,7 @@ TEST(ProgressClose, ClosingTheMainWindowStopsTheSearchAndEndsTheProgram)
             } else {
                 Form1->close();
             }
+            blocksAtClose = slow->Blocks();
         };
         QTimer::singleShot(0, [&] {
             slow.emplace();
@@ -401,16 +417,59 @@ TEST(ProgressClose, ClosingTheMainWindowStopsTheSearchAndEndsTheProgram)
         EXPECT_EQ(exitCode, 0);
         EXPECT_EQ(dialogWasUp, c.underTheDialog);
         EXPECT_TRUE(messages.shown.empty());
-        ASSERT_NE(stoppedAt, SteadyClock::time_point{}) << "the search was not stopped";
-        EXPECT_LT(stoppedAt - closedAt, kStopBound);
-        std::printf("%s: the search stopped %.1f ms after the close\n", c.name,
-                    Milliseconds(stoppedAt - closedAt));
+        ASSERT_NE(stoppedAtBlock, 0u) << "the search was not stopped";
+        EXPECT_LE(stoppedAtBlock, blocksAtClose + 1) << "the search went on past the next block";
         const quarnel::Report& report = quarnel::SearchReport();
         ASSERT_GT(report.LineCount(), 0u);
         EXPECT_LT(report.LineCount(), kHeadingLines + kAllMatches);
         EXPECT_NE(report.Line(report.LineCount() - 1), "");
         quarnel::ClearReport();
     }
+}
+
+// The tracking window's search, on a tracker of its own, stops too when the
+// main window is closed under its dialog, and the program ends with status 0
+// and no message.
+TEST(ProgressClose, ClosingTheMainWindowStopsTheTrackingWindowsSearch)
+{
+    TempDir dir;
+    const std::string path = WriteSearchedFile(dir);
+    std::optional<SlowSearches> slow;
+    std::uint64_t stoppedAtBlock = 0;
+    const QMetaObject::Connection ending = QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] {
+        if (slow) stoppedAtBlock = slow->StoppedAtBlock();
+        slow.reset();
+    });
+    bool watchdogFired = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&watchdogFired] {
+        watchdogFired = true;
+        if (Application) Application->Terminate();
+    });
+    watchdog.start(15000);
+    MessageBoxCatcher messages;
+    bool dialogWasUp = false;
+    QTimer::singleShot(0, [&] {
+        slow.emplace();
+        ShowTrackWindow();
+        Activate(Form4);
+        ReplaceText(Form4->Edit1, QString::fromStdString(path));
+        QTest::keyClick(Form4->Edit1, Qt::Key_Return);
+        WhenModalOfClassShows("ProgressDialog", [&](QWidget* dialog) {
+            dialogWasUp = dialog->isVisible();
+            Form1->close();
+        });
+        Click(Form4->Button6);
+    });
+    const int exitCode = StartUp();
+    QObject::disconnect(ending);
+
+    EXPECT_FALSE(watchdogFired) << "the program did not end";
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(dialogWasUp);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_NE(stoppedAtBlock, 0u) << "the search was not stopped";
 }
 
 // The figures in the dialog's words.

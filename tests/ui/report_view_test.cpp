@@ -1,24 +1,31 @@
 // Memo1's view of the report: selecting with mouse and keys, copying the
-// lines' text, and a report of 10^8 lines.
+// lines' text, a report of 10^8 lines, and the scroll bars over a source of
+// 10^10 lines, more than a scroll bar counts.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
-#include <cstdio>
+#include <cstdint>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "core/base/cp932.h"
+#include "core/report/line_source.h"
 #include "core/report/report.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/app.h"
-#include "ui/report_view.h"
+#include "ui/widgets/report_view.h"
 
 using quarnel::testing::Activate;
+using quarnel::testing::Click;
 using quarnel::testing::Sjis;
 
 namespace {
@@ -199,16 +206,11 @@ TEST_F(ReportViewTest, HundredMillionLinesOpenScrollToTheEndAndCopyTheLastLine)
     for (std::uint64_t offset = 0; offset + 1 < kLines; ++offset) m_report.AppendMatch(offset, 0x41, 0);
     ASSERT_EQ(m_report.LineCount(), kLines);
 
-    QElapsedTimer timer;
-    timer.start();
+    // How fast it opens and scrolls is quarnel-window-bench's to tell.
     Activate(&m_view);
     m_view.grab();
-    const qint64 openMs = timer.restart();
     Press(QKeySequence(QStringLiteral("Ctrl+End")));
     m_view.grab();
-    const qint64 endMs = timer.restart();
-    std::printf("10^8 lines: opened and painted in %lld ms, Ctrl+End and paint in %lld ms\n",
-                static_cast<long long>(openMs), static_cast<long long>(endMs));
 
     const std::uint64_t visible =
         static_cast<std::uint64_t>(m_view.viewport()->height() / m_view.fontMetrics().height());
@@ -231,4 +233,171 @@ TEST_F(ReportViewTest, HundredMillionLinesOpenScrollToTheEndAndCopyTheLastLine)
     QTest::keyClick(&m_view, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(refused.count(), 1);
     EXPECT_EQ(Clipboard(), last);
+}
+
+namespace {
+
+// 10^10 lines, each its own index in decimal, made when read; keeps the
+// indexes read while it records, which are the lines a paint shows.
+class TenBillionLines final : public quarnel::LineSource {
+public:
+    static constexpr std::uint64_t kLines = 10'000'000'000;
+
+    std::uint64_t LineCount() const override { return kLines; }
+    std::string Line(std::uint64_t index) const override
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_recording) m_read.push_back(index);
+        return std::to_string(index);
+    }
+    std::size_t LongestLine() const override { return 11; }
+
+    void Record()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_read.clear();
+        m_recording = true;
+    }
+    std::vector<std::uint64_t> Recorded()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_recording = false;
+        return m_read;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    mutable bool m_recording = false;
+    mutable std::vector<std::uint64_t> m_read;
+};
+
+class HugeSourceTest : public ReportViewTest {
+protected:
+    void SetUp() override
+    {
+        ReportViewTest::SetUp();
+        m_view.SetReport(&m_lines);
+        Activate(&m_view);
+    }
+
+    // The lines a paint of the view shows, top to bottom.
+    std::vector<std::uint64_t> PaintedLines()
+    {
+        QApplication::processEvents();
+        m_lines.Record();
+        m_view.viewport()->repaint();
+        return m_lines.Recorded();
+    }
+    // What a paint should show from top line `top`: the rows in sight and
+    // the one cut off below them, as far as the lines go.
+    std::vector<std::uint64_t> LinesFrom(std::uint64_t top) const
+    {
+        std::vector<std::uint64_t> lines;
+        const int rows = m_view.viewport()->height() / m_view.fontMetrics().height() + 1;
+        for (std::uint64_t line = top; line < top + static_cast<std::uint64_t>(rows) && line < kLines; ++line)
+            lines.push_back(line);
+        return lines;
+    }
+    std::uint64_t Page() const
+    {
+        return static_cast<std::uint64_t>(m_view.viewport()->height() / m_view.fontMetrics().height());
+    }
+
+    QScrollBar* Bar() const { return m_view.verticalScrollBar(); }
+    // Where a part of the vertical scroll bar is now, as its style draws it.
+    QRect BarPart(QStyle::SubControl part) const
+    {
+        QScrollBar* bar = Bar();
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.subControls = QStyle::SC_All;
+        option.activeSubControls = QStyle::SC_None;
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.singleStep = bar->singleStep();
+        option.pageStep = bar->pageStep();
+        option.upsideDown = bar->invertedAppearance();
+        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
+    }
+    // Drags the slider with the mouse by `dy` pixels, as a user does.
+    void DragSlider(int dy)
+    {
+        const QPoint from = BarPart(QStyle::SC_ScrollBarSlider).center();
+        const QPoint to = from + QPoint(0, dy);
+        QTest::mousePress(Bar(), Qt::LeftButton, Qt::NoModifier, from);
+        QMouseEvent move(QEvent::MouseMove, to, Bar()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(Bar(), &move);
+        QTest::mouseRelease(Bar(), Qt::LeftButton, Qt::NoModifier, to);
+    }
+
+    static constexpr std::uint64_t kLines = TenBillionLines::kLines;
+    TenBillionLines m_lines;
+};
+
+}  // namespace
+
+// Past 2^31 lines a position of the scroll bar stands for several lines: its
+// arrows and trough still move by a line and a screen, its ends show the
+// first and the last line, a drag shows the lines its position stands for,
+// and the keys do as ever.
+TEST_F(HugeSourceTest, ScrollBarsReachEveryPartOfTenBillionLines)
+{
+    const std::uint64_t page = Page();
+    const std::uint64_t lastTop = kLines - page;
+    ASSERT_GT(page, 2u);
+    ASSERT_EQ(Bar()->maximum(), std::numeric_limits<int>::max());
+    EXPECT_EQ(PaintedLines(), LinesFrom(0)) << "top";
+
+    Click(Bar(), BarPart(QStyle::SC_ScrollBarAddLine).center());
+    EXPECT_EQ(m_view.TopLine(), 1u);
+    EXPECT_EQ(PaintedLines(), LinesFrom(1)) << "a line down, the arrow";
+
+    Click(Bar(), BarPart(QStyle::SC_ScrollBarAddPage).center());
+    EXPECT_EQ(m_view.TopLine(), 1 + page);
+    EXPECT_EQ(PaintedLines(), LinesFrom(1 + page)) << "a page down, the trough";
+
+    // A jump: the slider dragged to the middle of its groove.
+    const QRect groove = BarPart(QStyle::SC_ScrollBarGroove);
+    DragSlider(groove.center().y() - BarPart(QStyle::SC_ScrollBarSlider).center().y());
+    const std::uint64_t middle = m_view.TopLine();
+    EXPECT_NEAR(static_cast<double>(middle), kLines / 2.0, kLines / 50.0) << "a jump to the middle";
+    EXPECT_EQ(PaintedLines(), LinesFrom(middle));
+    // The position stands for that line: from it, the bar's own steps are lines again.
+    Click(Bar(), BarPart(QStyle::SC_ScrollBarSubPage).center());
+    EXPECT_EQ(m_view.TopLine(), middle - page);
+    EXPECT_EQ(PaintedLines(), LinesFrom(middle - page)) << "a page up from the middle";
+    Click(Bar(), BarPart(QStyle::SC_ScrollBarSubLine).center());
+    EXPECT_EQ(m_view.TopLine(), middle - page - 1);
+    EXPECT_EQ(PaintedLines(), LinesFrom(middle - page - 1)) << "a line up from there";
+
+    // The slider dragged past the end of its groove: the last screen.
+    DragSlider(groove.height());
+    EXPECT_EQ(Bar()->value(), Bar()->maximum());
+    EXPECT_EQ(m_view.TopLine(), lastTop);
+    EXPECT_EQ(PaintedLines(), LinesFrom(lastTop)) << "bottom, by the slider";
+    EXPECT_EQ(PaintedLines().back(), kLines - 1);
+    Click(Bar(), BarPart(QStyle::SC_ScrollBarSubPage).center());
+    EXPECT_EQ(PaintedLines(), LinesFrom(lastTop - page)) << "a page up from the bottom";
+
+    // And back past its start: the first screen.
+    DragSlider(-groove.height());
+    EXPECT_EQ(Bar()->value(), 0);
+    EXPECT_EQ(PaintedLines(), LinesFrom(0)) << "top, by the slider";
+
+    // The keys move the caret, and the view and the bar follow it.
+    Press(QKeySequence(QStringLiteral("Ctrl+End")));
+    EXPECT_EQ(Bar()->value(), Bar()->maximum());
+    EXPECT_EQ(PaintedLines(), LinesFrom(lastTop)) << "Ctrl+End";
+    Press(QKeySequence(QStringLiteral("PgUp")));
+    EXPECT_EQ(PaintedLines(), LinesFrom(lastTop - 1)) << "Page Up from the last line";
+    Press(QKeySequence(QStringLiteral("Ctrl+Home")));
+    EXPECT_EQ(Bar()->value(), 0);
+    EXPECT_EQ(PaintedLines(), LinesFrom(0)) << "Ctrl+Home";
+    Press(QKeySequence(QStringLiteral("PgDown")));
+    Press(QKeySequence(QStringLiteral("PgDown")));
+    EXPECT_EQ(PaintedLines(), LinesFrom(2 * page - page + 1)) << "Page Down twice";
 }

@@ -19,10 +19,10 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -36,11 +36,11 @@
 #include "tests/support/test_support.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/app.h"
-#include "ui/progress_dialog.h"
-#include "ui/report_view.h"
 #include "ui/res.h"
-#include "ui/save_dialog.h"
 #include "ui/termination_signals.h"
+#include "ui/widgets/progress_dialog.h"
+#include "ui/widgets/report_view.h"
+#include "ui/widgets/save_dialog.h"
 
 using quarnel::testing::Activate;
 using quarnel::testing::Click;
@@ -515,21 +515,23 @@ TEST_F(ResultsWindow, SaveThatFailsPartWayIsToldAndLeavesTheOldFile)
 // leaves the old file's bytes and nothing beside it, and says so.
 TEST_F(ResultsWindow, StoppedSaveLeavesTheOldFileAndSaysSo)
 {
-    using Clock = std::chrono::steady_clock;
     TempDir dir;
     const std::string target = dir.Write("old.txt", "old contents\r\n");
-    // About 750 MB of text: writing it takes well over the dialog's delay.
+    // About 750 MB of text, each MiB of it slowed down: writing it takes well
+    // over the dialog's delay, however fast the disk.
     Report().AppendLine("heading");
     Report().BeginMatchRun({.layout = quarnel::MatchLayout::TwoColumns});
     for (std::uint64_t offset = 0; offset < 16'000'000; ++offset) Report().AppendMatch(offset, 1, 2);
+    quarnel::testing::SlowProgress slow(Application->Progress(), std::chrono::milliseconds(20));
+    Application->SetProgressHook(&slow);
+    const auto unhook = qScopeGuard([] { Application->SetProgressHook(nullptr); });
     ShowResultsWindow();
     Activate(Form3);
 
     QString caption;
     QString done;
     bool linesShown = true;
-    Clock::time_point stopAt;
-    Clock::time_point toldAt;
+    std::uint64_t blocksAtStop = 0;
     ShownBox message;
     WhenModalShows([&](QWidget* dialog) {
         WhenModalShows([&](QWidget* question) {
@@ -538,12 +540,9 @@ TEST_F(ResultsWindow, StoppedSaveLeavesTheOldFileAndSaysSo)
                 caption = progress.windowTitle();
                 done = progress.Label6->text();
                 linesShown = !progress.Label9->isHidden();
-                WhenModalShows([&](QWidget* box) {
-                    toldAt = Clock::now();
-                    AnswerBox(box, message, QMessageBox::Ok);
-                });
-                stopAt = Clock::now();
+                WhenModalShows([&](QWidget* box) { AnswerBox(box, message, QMessageBox::Ok); });
                 Click(progress.Button1);
+                blocksAtStop = slow.Blocks();
             });
             ShownBox ignored;
             AnswerBox(question, ignored, QMessageBox::Yes);
@@ -557,11 +556,10 @@ TEST_F(ResultsWindow, StoppedSaveLeavesTheOldFileAndSaysSo)
     EXPECT_FALSE(linesShown) << "a save shows lines found";
     EXPECT_EQ(message.text, QStringLiteral("保存を中止しました。"));
     EXPECT_TRUE(message.okOnly);
-    // A few milliseconds here; a disk that other programs keep busy can hold
-    // a write back for much longer.
-    EXPECT_LT(toldAt - stopAt, std::chrono::seconds(2));
-    std::printf("the save ended and its message came %.1f ms after the request to stop\n",
-                std::chrono::duration<double, std::milli>(toldAt - stopAt).count());
+    // Stopped at the next block (a MiB); how long that takes is for
+    // quarnel-window-bench to tell.
+    EXPECT_NE(slow.StoppedAtBlock(), 0u);
+    EXPECT_LE(slow.StoppedAtBlock(), blocksAtStop + 1) << "the save went on past the next block";
     const std::string saved = ReadFile(target);
     EXPECT_TRUE(saved == "old contents\r\n") << "the old file holds " << saved.size() << " bytes now";
     EXPECT_EQ(

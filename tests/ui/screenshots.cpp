@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
@@ -27,13 +28,14 @@
 #include "ui/app.h"
 #include "ui/guarded_application.h"
 #include "ui/main.h"
-#include "ui/progress_dialog.h"
 #include "ui/res.h"
-#include "ui/save_dialog.h"
 #include "ui/startup.h"
-#include "ui/tab_strip.h"
-#include "ui/track.h"
+#include "ui/track/track.h"
+#include "ui/track/track_search.h"
 #include "ui/ver.h"
+#include "ui/widgets/progress_dialog.h"
+#include "ui/widgets/save_dialog.h"
+#include "ui/widgets/tab_strip.h"
 
 namespace {
 
@@ -152,7 +154,10 @@ void ShootTrackWindow(const std::filesystem::path& folder)
 void ShootEverything()
 {
     const quarnel::testing::FixedClock clock;
-    const quarnel::DefaultSearcherScope searcher({.messages = &Application->Messages(), .clock = &clock});
+    const quarnel::DefaultSearcherScope searcher(
+        {.messages = &Application->SearchMessages(), .clock = &clock});
+    Form4->Search().SetClock(&clock);
+    const auto unclock = qScopeGuard([] { Form4->Search().SetClock(nullptr); });
     const std::filesystem::path folder = MakeSampleFiles();
 
     // The main window on each tab, as after browsing for the two files.

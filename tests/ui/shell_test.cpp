@@ -22,10 +22,10 @@
 #include "ui/exceptions.h"
 #include "ui/main.h"
 #include "ui/res.h"
-#include "ui/save_dialog.h"
 #include "ui/startup.h"
-#include "ui/track.h"
+#include "ui/track/track.h"
 #include "ui/ver.h"
+#include "ui/widgets/save_dialog.h"
 
 using quarnel::testing::Activate;
 using quarnel::testing::Click;

@@ -10,7 +10,7 @@
 
 #include "tests/ui/ui_test_support.h"
 #include "ui/app.h"
-#include "ui/tab_strip.h"
+#include "ui/widgets/tab_strip.h"
 
 using quarnel::testing::Click;
 

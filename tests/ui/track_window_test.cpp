@@ -4,6 +4,8 @@
 // one candidate, the copy, and the saved report and CSV.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
@@ -16,6 +18,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTableWidget>
@@ -23,13 +26,20 @@
 #include <QTextEdit>
 #include <QUrl>
 #include <QWindow>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/facade/search.h"
 #include "tests/ui/program_windows.h"
-#include "ui/candidate_dialog.h"
+#include "ui/track/candidate_dialog.h"
+#include "ui/track/track_search.h"
+#include "ui/widgets/progress_dialog.h"
+#include "ui/widgets/report_view.h"
 
 using quarnel::testing::Activate;
 using quarnel::testing::Click;
@@ -41,6 +51,7 @@ using quarnel::testing::ReplaceText;
 using quarnel::testing::ShownBox;
 using quarnel::testing::Sjis;
 using quarnel::testing::TempDir;
+using quarnel::testing::WhenModalOfClassShows;
 using quarnel::testing::WhenModalShows;
 
 // Readable failures: gtest would print a QString as its UTF-16 code units.
@@ -779,6 +790,239 @@ TEST_F(TrackWindowTest, MoreCandidatesThanTheTableHoldsAreCountedAndTheFirstShow
     EXPECT_EQ(model->index(9'999'999, 0).data().toString(), QStringLiteral("9999999(0x98967f)"));
     // Six heading lines, the candidates, the end marker and the empty line.
     EXPECT_EQ(Form4->TrackReport().LineCount(), 6u + 12'582'912u + 2u) << "the report holds every candidate";
+}
+
+// ---- collaborators of its own -----------------------------------------------
+
+// The window searches with its own report, progress and message sink: a
+// snapshot it cannot open is told in the message box without the results
+// window being told to take in lines, and the main window's tracker and
+// report are left as they were.
+TEST_F(TrackWindowTest, SearchesWithCollaboratorsOfItsOwn)
+{
+    // Lines the results window has not taken in: match lines tell no one.
+    quarnel::Report& results = quarnel::SearchReport();
+    results.AppendLine("heading");
+    results.BeginMatchRun({.layout = quarnel::MatchLayout::TwoColumns});
+    for (std::uint64_t offset = 0; offset < 3; ++offset) results.AppendMatch(offset, 1, 2);
+    const auto memo1Lines = [] {
+        Form3->Memo1->SelectAll();
+        return Form3->Memo1->Cursor().line + 1;
+    };
+    ASSERT_EQ(memo1Lines(), 1u);
+
+    AddFiles({{"a.bin", Bytes({1, 2, 3, 4})}});
+    ReplaceText(Form4->Edit1, Q(m_dir.File("missing.bin")));
+    QTest::keyClick(Form4->Edit1, Qt::Key_Return);
+    MessageBoxCatcher messages;
+    std::uint64_t memo1WhileTold = 0;
+    messages.whileShown = [&] { memo1WhileTold = memo1Lines(); };
+    Click(Form4->Button6);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, QStringLiteral("ﾌｧｲﾙ2が開けません。"));
+    EXPECT_EQ(memo1WhileTold, 1u) << "the tracking window's message told the results window";
+    EXPECT_EQ(results.LineCount(), 4u);
+
+    // A search that runs reports to the window's own tracker.
+    SelectSnapshot(1);
+    Click(Form4->Button2);
+    ChooseType(0);
+    Click(Form4->Button6);
+    ASSERT_EQ(Candidates(), QStringList({"0(0x0000)|1", "1(0x0001)|2", "2(0x0002)|3", "3(0x0003)|4"}));
+    const quarnel::ProgressTracker::Figures own = Form4->Search().Progress().Read();
+    EXPECT_EQ(own.total, 4u);
+    EXPECT_EQ(own.done, 4u);
+    EXPECT_EQ(Application->Progress().Read().total, 0u) << "the main window's tracker was told";
+    EXPECT_EQ(results.LineCount(), 4u);
+}
+
+// ---- saves ------------------------------------------------------------------
+
+// Both saves, as the menu runs them: the report (ﾌｧｲﾙ → 結果を保存) and the CSV.
+// A name without the extension gets the dialog's default one.
+struct TrackSave {
+    const char* name;
+    int (TForm4::*save)();
+    const char* extension;
+};
+const TrackSave kTrackSaves[] = {
+    {"Report", &TForm4::SaveTrackReport, ".txt"},
+    {"Csv", &TForm4::SaveTrackCsv, ".csv"},
+};
+
+// Runs `save` of the window into `target`, answering its file dialog, the
+// question before an existing file is replaced, and the message that may
+// follow, which it returns (empty when none came). `whileSaving`, when set,
+// runs once the progress dialog is up.
+ShownBox SaveInto(const TrackSave& save, const std::string& target,
+                  std::function<void(ProgressDialog&)> whileSaving = {})
+{
+    // Made once the question is answered: it answers every message box.
+    std::optional<MessageBoxCatcher> messages;
+    const auto saving = [&] {
+        if (whileSaving) {
+            WhenModalOfClassShows("ProgressDialog", [&](QWidget* progress) {
+                whileSaving(static_cast<ProgressDialog&>(*progress));
+            });
+        }
+        messages.emplace();
+    };
+    const bool exists = std::filesystem::exists(target) || std::filesystem::is_symlink(target);
+    WhenModalShows([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr) << "not a file dialog";
+        WaitForListing(dialog);
+        if (exists) {
+            WhenModalShows([&](QWidget* question) {
+                quarnel::testing::ClickButton(*qobject_cast<QMessageBox*>(question), QMessageBox::Yes);
+                saving();
+            });
+        } else {
+            saving();
+        }
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(Q(target));
+        Click(dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))
+                  ->button(QDialogButtonBox::Save));
+    });
+    std::ignore = (Form4->*save.save)();
+    return messages && !messages->shown.empty() ? messages->shown.front() : ShownBox{};
+}
+
+// What the window's search of two snapshots saves: the report as the
+// results window's, and the CSV.
+struct SavedBytes {
+    std::string report, csv;
+};
+SavedBytes SearchTwoCandidates(const QStringList& paths)
+{
+    const std::string crlf = "\r\n";
+    return {Sjis(paths[0].toStdString()) + crlf + Sjis("条件 =3") + crlf + Sjis(paths[1].toStdString()) +
+                crlf + Sjis("条件 ==") + crlf +
+                Sjis("u8、リトルエンディアン、全オフセットの値を追跡します。") + crlf +
+                "Sun Mar 07 09:05:03 1999" + crlf + Sjis("---------------開始---------------") + crlf +
+                Sjis("   オフセット|    ファイル1     ファイル2") + crlf +
+                "    2(0x0002)|    3(0x0003)     3(0x0003)" + crlf +
+                Sjis("---------------終了---------------") + crlf + crlf,
+            "offset," + paths[0].toStdString() + "," + paths[1].toStdString() + "\r\n2,3,3\r\n"};
+}
+
+// A file with several hard links is written in place: it stays one file,
+// every name showing the new bytes, as the results window's save promises.
+TEST_F(TrackWindowTest, SavesIntoAFileWithSeveralHardLinksWhichStaysOneFile)
+{
+    const QStringList paths = AddFiles({{"a.bin", Bytes({1, 2, 3, 4})}, {"b.bin", Bytes({1, 2, 3, 4})}});
+    ChooseType(0);
+    SetConditions({"=3", "=="});
+    Click(Form4->Button6);
+    ASSERT_EQ(Candidates(), QStringList({"2(0x0002)|3|3"}));
+    const SavedBytes expected = SearchTwoCandidates(paths);
+
+    for (const TrackSave& save : kTrackSaves) {
+        SCOPED_TRACE(save.name);
+        TempDir dir;
+        const std::string target = dir.Write(std::string("saved") + save.extension, std::string(1000, 'x'));
+        const std::string other = dir.File("other");
+        std::filesystem::create_hard_link(target, other);
+        const ShownBox message = SaveInto(save, target);
+        EXPECT_EQ(message.text, QString());
+        const std::string& bytes = save.save == &TForm4::SaveTrackReport ? expected.report : expected.csv;
+        EXPECT_EQ(ReadFile(target), bytes);
+        EXPECT_EQ(ReadFile(other), bytes);
+        EXPECT_EQ(std::filesystem::hard_link_count(target), 2u);
+        EXPECT_TRUE(std::filesystem::equivalent(target, other));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
+    }
+}
+
+// A full device, and a file-size limit that a save runs into part-way (as a
+// full disk does): told, and the device or the old file stays as it was,
+// with nothing beside it.
+TEST_F(TrackWindowTest, ASaveThatCannotBeWrittenIsToldAndLeavesTheOldFile)
+{
+    // Enough candidates that their text passes the limit.
+    AddFiles({{"big.bin", std::string(std::size_t{1} << 16, '\x2a')}});
+    ChooseType(0);
+    Click(Form4->Button6);
+    ASSERT_EQ(Form4->DrawGrid1->model()->rowCount(), 1 << 16);
+
+    for (const TrackSave& save : kTrackSaves) {
+        for (const bool full : {true, false}) {
+            SCOPED_TRACE(std::string(save.name) + (full ? " to the full device" : " past a file-size limit"));
+            TempDir dir;
+            std::string target;
+            if (full) {
+                target = dir.File(std::string("full") + save.extension);
+                std::filesystem::create_symlink("/dev/full", target);
+            } else {
+                target = dir.Write(std::string("old") + save.extension, "old contents\r\n");
+            }
+            ShownBox message;
+            {
+                struct rlimit saved {};
+                ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+                const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+                struct rlimit limited = saved;
+                limited.rlim_cur = 4096;
+                if (!full) {
+                    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+                }
+                const auto restore = qScopeGuard([&] {
+                    ::setrlimit(RLIMIT_FSIZE, &saved);
+                    ::signal(SIGXFSZ, previousHandler);
+                });
+                message = SaveInto(save, target);
+            }
+            EXPECT_EQ(message.text, QStringLiteral("ﾌｧｲﾙが保存できません。"));
+            EXPECT_TRUE(message.okOnly);
+            if (full) {
+                EXPECT_EQ(std::filesystem::read_symlink(target), "/dev/full");
+            } else {
+                EXPECT_EQ(ReadFile(target), "old contents\r\n");
+            }
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+        }
+    }
+}
+
+// A save that runs a while shows the progress dialog; stopping it there
+// leaves the old file's bytes and nothing beside it, and says so.
+TEST_F(TrackWindowTest, AStoppedSaveLeavesTheOldFileAndSaysSo)
+{
+    // 12 Mi candidates: a report of about 380 MB and a CSV of about 130 MB.
+    AddFiles({{"big.bin", std::string(std::size_t{12} << 20, '\x2a')}});
+    ChooseType(0);
+    Click(Form4->Button6);
+    // Each MiB of the saves slowed down: either takes well over the dialog's
+    // delay, however fast the disk.
+    quarnel::testing::SlowProgress slow(Form4->Search().Progress(), std::chrono::milliseconds(20));
+    Form4->Search().SetProgressHook(&slow);
+    const auto unhook = qScopeGuard([] { Form4->Search().SetProgressHook(nullptr); });
+
+    for (const TrackSave& save : kTrackSaves) {
+        SCOPED_TRACE(save.name);
+        TempDir dir;
+        const std::string target = dir.Write(std::string("old") + save.extension, "old contents\r\n");
+        QString caption, action;
+        bool linesShown = true;
+        std::uint64_t blocksAtStop = 0;
+        const ShownBox message = SaveInto(save, target, [&](ProgressDialog& progress) {
+            caption = progress.windowTitle();
+            action = progress.Label1->text();
+            linesShown = !progress.Label9->isHidden();
+            Click(progress.Button1);
+            blocksAtStop = slow.Blocks();
+        });
+        EXPECT_EQ(caption, QStringLiteral("保存中"));
+        EXPECT_EQ(action, save.save == &TForm4::SaveTrackReport ? QStringLiteral("結果を保存しています。")
+                                                                : QStringLiteral("CSVを保存しています。"));
+        EXPECT_FALSE(linesShown) << "a save shows lines found";
+        EXPECT_EQ(message.text, QStringLiteral("保存を中止しました。"));
+        EXPECT_TRUE(message.okOnly);
+        EXPECT_LE(slow.StoppedAtBlock(), blocksAtStop + 1) << "the save went on past the next block";
+        EXPECT_EQ(ReadFile(target), "old contents\r\n");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <thread>
 
 namespace quarnel::testing {
 
@@ -134,6 +135,16 @@ void Activate(QWidget* window)
     window->raise();
     window->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
+bool SlowProgress::Continue(const SearchProgressInfo& progress)
+{
+    const std::uint64_t block = ++m_blocks;
+    std::this_thread::sleep_for(m_blockTime);
+    const bool goOn = m_next.Continue(progress);
+    std::uint64_t none = 0;
+    if (!goOn) m_stoppedAtBlock.compare_exchange_strong(none, block);
+    return goOn;
 }
 
 }  // namespace quarnel::testing

@@ -1,6 +1,6 @@
 // The candidate dialog: the hex view of every snapshot around the offset and
 // the values of every type there.
-#include "ui/candidate_dialog.h"
+#include "ui/track/candidate_dialog.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -15,9 +15,9 @@
 #include "core/report/line_format.h"
 #include "core/values/track_format.h"
 #include "core/values/track_value.h"
-#include "ui/app.h"
-#include "ui/form_anchors.h"
-#include "ui/snapshot_excerpt.h"
+#include "ui/track/snapshot_excerpt.h"
+#include "ui/widgets/form_anchors.h"
+#include "ui/widgets/form_fonts.h"
 #include "ui_candidate_dialog.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The progress runner: a worker thread for the work, a local event loop for
 // the windows, and the progress dialog once the work has run a while.
-#include "ui/progress_runner.h"
+#include "ui/widgets/progress_runner.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "core/base/progress_tracker.h"
-#include "ui/app.h"
 
 namespace {
 
@@ -23,7 +22,10 @@ namespace {
 // sees it.) A click on a guarded window brings the dialog to the front.
 class InputGuard final : public QObject {
 public:
-    explicit InputGuard(QWidget* dialog) : m_dialog(dialog) { qApp->installEventFilter(this); }
+    InputGuard(QWidget* dialog, QWidget* mainWindow) : m_dialog(dialog), m_mainWindow(mainWindow)
+    {
+        qApp->installEventFilter(this);
+    }
     ~InputGuard() override { qApp->removeEventFilter(this); }
     InputGuard(const InputGuard&) = delete;
     InputGuard& operator=(const InputGuard&) = delete;
@@ -38,7 +40,7 @@ protected:
         QWidget* window = widget->window();
         if (window == m_dialog || window == QApplication::activeModalWidget()) return false;
         if (type == QEvent::Close) {
-            if (Application && window == Application->MainForm()) return false;
+            if (m_mainWindow && window == m_mainWindow) return false;
             event->ignore();  // an accepted close would go on to hide the window
             return true;
         }
@@ -79,6 +81,7 @@ private:
     }
 
     QWidget* m_dialog;
+    QWidget* m_mainWindow;
 };
 
 // Stops the work and waits for its end, serving the calls it queues (a
@@ -94,7 +97,8 @@ void StopAndWait(quarnel::ProgressTracker& tracker, const bool& ended)
 
 }  // namespace
 
-bool RunWithProgress(QWidget* parent, const ProgressTask& task, quarnel::ProgressTracker& tracker,
+bool RunWithProgress(QWidget* parent, QWidget* mainWindow, const ProgressTask& task,
+                     quarnel::ProgressTracker& tracker,
                      const std::function<void(quarnel::ProgressTracker&)>& work)
 {
     tracker.Start();
@@ -149,7 +153,7 @@ bool RunWithProgress(QWidget* parent, const ProgressTask& task, quarnel::Progres
             QObject::connect(&refresh, &QTimer::timeout, &dialog,
                              [&] { dialog.ShowFigures(tracker.Read()); });
             dialog.ShowFigures(tracker.Read());
-            const InputGuard guard(&dialog);
+            const InputGuard guard(&dialog, mainWindow);
             dialog.show();
             dialog.activateWindow();
             refresh.start(kProgressRefreshMs);

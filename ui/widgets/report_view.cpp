@@ -1,5 +1,5 @@
 // Paints the lines of a report in sight, and selects and copies its text.
-#include "ui/report_view.h"
+#include "ui/widgets/report_view.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -18,7 +18,7 @@
 #include <utility>
 
 #include "core/base/cp932.h"
-#include "core/report/report.h"
+#include "core/report/line_source.h"
 
 namespace {
 
@@ -31,8 +31,7 @@ constexpr int kMargin = 2;
 // much as everything else it does while a search runs.
 constexpr int kCatchUpMs = 250;
 constexpr int kCatchUpIdleLooks = 8;
-// A scroll bar counts in int; a report may hold more lines than that.
-constexpr std::uint64_t kScrollBarMax = std::numeric_limits<int>::max();
+static_assert(ReportView::kScrollBarMax == std::numeric_limits<int>::max());
 
 // value * numerator / denominator without overflow; denominator > 0.
 std::uint64_t Scale(std::uint64_t value, std::uint64_t numerator, std::uint64_t denominator)
@@ -53,6 +52,7 @@ ReportView::ReportView(QWidget* parent) : QAbstractScrollArea(parent)
     viewport()->setAutoFillBackground(true);
     m_catchUp.setInterval(kCatchUpMs);
     connect(&m_catchUp, &QTimer::timeout, this, &ReportView::CatchUp);
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &ReportView::VerticalScrollBarAction);
 }
 
 ReportView::~ReportView()
@@ -60,7 +60,7 @@ ReportView::~ReportView()
     if (m_report) m_report->SetChangeListener({});
 }
 
-void ReportView::SetReport(quarnel::Report* report)
+void ReportView::SetReport(quarnel::LineSource* report)
 {
     if (m_report) m_report->SetChangeListener({});
     m_report = report;
@@ -87,7 +87,7 @@ void ReportView::SetReport(quarnel::Report* report)
     Refresh();
 }
 
-quarnel::Report* ReportView::GetReport() const
+quarnel::LineSource* ReportView::GetReport() const
 {
     return m_report;
 }
@@ -171,17 +171,42 @@ void ReportView::UpdateScrollBars()
     horizontal->setRange(0, static_cast<int>(std::min(maxX, kScrollBarMax)));
 }
 
+int ReportView::ScrollBarValue(std::uint64_t line) const
+{
+    // Beyond the scroll bar's range its positions stand for evenly spread lines.
+    const std::uint64_t maxTop = MaxTopLine();
+    return static_cast<int>(maxTop <= kScrollBarMax ? line : Scale(line, kScrollBarMax, maxTop));
+}
+
 void ReportView::SetTopLine(std::uint64_t line)
 {
-    const std::uint64_t maxTop = MaxTopLine();
     const std::uint64_t before = m_topLine;
-    m_topLine = std::min(line, maxTop);
-    // Beyond the scroll bar's range its positions stand for evenly spread lines.
-    const std::uint64_t value = maxTop <= kScrollBarMax ? m_topLine : Scale(m_topLine, kScrollBarMax, maxTop);
+    m_topLine = std::min(line, MaxTopLine());
     m_settingScrollBar = true;
-    verticalScrollBar()->setValue(static_cast<int>(value));
+    verticalScrollBar()->setValue(ScrollBarValue(m_topLine));
     m_settingScrollBar = false;
     if (m_topLine != before) viewport()->update();
+}
+
+void ReportView::VerticalScrollBarAction(int action)
+{
+    // Where a position stands for one line, the bar's own steps are lines.
+    if (MaxTopLine() <= kScrollBarMax) return;
+    // Where it stands for several, a step of the bar would skip lines: an
+    // arrow moves by a line and the trough by a screen all the same. The
+    // drag of the slider and the ends are positions, taken as they are.
+    const std::uint64_t page = VisibleLines();
+    std::uint64_t to = m_topLine;
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd: to = m_topLine + 1; break;
+    case QAbstractSlider::SliderSingleStepSub: to = m_topLine > 0 ? m_topLine - 1 : 0; break;
+    case QAbstractSlider::SliderPageStepAdd: to = m_topLine + page; break;
+    case QAbstractSlider::SliderPageStepSub: to = m_topLine > page ? m_topLine - page : 0; break;
+    default: return;
+    }
+    // Sets the bar's value and position to the line's: the value the action
+    // goes on to set is then the same, and changes nothing more.
+    SetTopLine(to);
 }
 
 void ReportView::scrollContentsBy(int, int)

@@ -1,6 +1,6 @@
 // The multi-row tab strip: layout in rows, painting through the style, and
 // selection by mouse and keyboard.
-#include "ui/tab_strip.h"
+#include "ui/widgets/tab_strip.h"
 
 #include <QEvent>
 #include <QKeyEvent>

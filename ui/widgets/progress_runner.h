@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "ui/progress_dialog.h"
+#include "ui/widgets/progress_dialog.h"
 
 class QWidget;
 namespace quarnel {
@@ -27,8 +27,10 @@ inline constexpr int kProgressRefreshMs = 200;
 // run here, for the first kProgressDialogDelayMs; then the progress dialog
 // (over `parent`, modal to the whole application) shows `task` and the
 // tracker's figures until the work ends. Its button, Escape and its close box
-// call tracker.Cancel(). When the application is told to end meanwhile (the
-// main window closed), the work is cancelled and waited for.
+// call tracker.Cancel(). The close of `mainWindow`, whose closing ends the
+// program, is let through meanwhile (null lets no close through). When the
+// application is told to end meanwhile (QCoreApplication::exit), the work is
+// cancelled and waited for.
 //
 // `work` must not touch Qt: it may reach this thread through blocking queued
 // calls (the message box), which are served while it runs. An exception
@@ -37,6 +39,6 @@ inline constexpr int kProgressRefreshMs = 200;
 //
 // Returns whether a cancel was asked (the work may have ended anyway: its
 // own result says how it ended).
-[[nodiscard]] bool RunWithProgress(QWidget* parent, const ProgressTask& task,
+[[nodiscard]] bool RunWithProgress(QWidget* parent, QWidget* mainWindow, const ProgressTask& task,
                                    quarnel::ProgressTracker& tracker,
                                    const std::function<void(quarnel::ProgressTracker&)>& work);

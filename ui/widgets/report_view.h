@@ -1,6 +1,7 @@
 // The read-only view of a report (Memo1 of the results window). It reads the
-// lines it paints from the report itself and paints only those in sight, so a
-// report of any length opens and scrolls at once.
+// lines it paints from the report itself, through the small LineSource
+// interface, and paints only those in sight, so a report of any length opens
+// and scrolls at once.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -11,7 +12,7 @@
 #include <optional>
 
 namespace quarnel {
-class Report;
+class LineSource;
 }
 
 class ReportView : public QAbstractScrollArea {
@@ -33,12 +34,12 @@ public:
     explicit ReportView(QWidget* parent = nullptr);
     ~ReportView() override;
 
-    // Shows `report`, which is not owned and must outlive the view or be
-    // replaced first; null shows nothing. The view becomes the report's
-    // change listener: a change made on another thread is taken in later,
-    // on the view's own.
-    void SetReport(quarnel::Report* report);
-    [[nodiscard]] quarnel::Report* GetReport() const;
+    // Shows `report` (a quarnel::Report, or any other source of lines),
+    // which is not owned and must outlive the view or be replaced first; null
+    // shows nothing. The view becomes the source's change listener: a change
+    // made on another thread is taken in later, on the view's own.
+    void SetReport(quarnel::LineSource* report);
+    [[nodiscard]] quarnel::LineSource* GetReport() const;
 
     // Takes in lines appended or removed since the view last looked. Called by
     // the report's change listener; match lines, which do not call it, are
@@ -64,6 +65,11 @@ public:
     // The first line in sight.
     [[nodiscard]] std::uint64_t TopLine() const;
     void ScrollToLine(std::uint64_t line);
+
+    // A scroll bar counts in int. Past this many lines above the last screen,
+    // its positions stand for lines spread evenly over the report; its arrows
+    // and its trough still move by a line and by a screen.
+    static constexpr std::uint64_t kScrollBarMax = 0x7fff'ffff;
 
 signals:
     void CopyRefused();
@@ -96,10 +102,15 @@ private:
     void EnsureCursorVisible();
     void UpdateScrollBars();
     void SetTopLine(std::uint64_t line);
+    // The vertical scroll bar's position that stands for top line `line`.
+    [[nodiscard]] int ScrollBarValue(std::uint64_t line) const;
+    // An arrow or the trough of the vertical scroll bar (or its menu's
+    // items), before the bar takes its new position.
+    void VerticalScrollBarAction(int action);
     void StartCatchingUp();
     void CatchUp();
 
-    quarnel::Report* m_report = nullptr;
+    quarnel::LineSource* m_report = nullptr;
     std::uint64_t m_lineCount = 0;
     std::size_t m_longestLine = 0;
     std::uint64_t m_topLine = 0;

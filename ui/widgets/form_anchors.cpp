@@ -1,6 +1,6 @@
 // Anchored controls: moved or stretched with their parent's edges whenever
 // the form is resized.
-#include "ui/form_anchors.h"
+#include "ui/widgets/form_anchors.h"
 
 #include <QEvent>
 #include <QWidget>

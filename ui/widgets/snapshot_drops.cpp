@@ -1,12 +1,12 @@
 // Drops of files on the tracking window: which drags are taken and the drop
 // action the source is told.
-#include "ui/snapshot_drops.h"
+#include "ui/widgets/snapshot_drops.h"
 
 #include <QDropEvent>
 #include <QMimeData>
 #include <QWidget>
 
-#include "ui/file_drops.h"
+#include "ui/widgets/file_drops.h"
 
 SnapshotDrops::SnapshotDrops(QWidget* window, std::function<void(const QStringList&)> add)
     : QObject(window), m_add(std::move(add))

@@ -1,6 +1,6 @@
 // Reading a few bytes of a snapshot with pread, a short read at the end of
 // the file apart from a failed one.
-#include "ui/snapshot_excerpt.h"
+#include "ui/track/snapshot_excerpt.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

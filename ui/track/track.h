@@ -1,7 +1,6 @@
-// The tracking window (Form4): the snapshots in order with a condition each,
-// the value's type, byte order and alignment, the search, and its candidates
-// in a table with a look at each one; the report saved as a results file or
-// as CSV. Its controls come from track.ui; this class holds the behaviour.
+// The tracking window (Form4): snapshots with a condition each, the type, byte
+// order and alignment, the search, its candidates in a table, and the saves. Its
+// controls come from track.ui; its handlers hand each job to a part in ui/track/.
 #pragma once
 
 #include <QMainWindow>
@@ -13,6 +12,7 @@
 #include "core/report/report.h"
 #include "core/search/search_result.h"
 #include "core/search/track_request.h"
+#include "ui/track/snapshot_list.h"
 
 class CandidateDialog;
 class CandidateModel;
@@ -31,6 +31,8 @@ class QTableWidget;
 class QTableWidgetItem;
 class SaveDialog;
 class TOpenDialog;
+class TrackConditions;
+class TrackSearch;
 
 namespace Ui {
 class TForm4;
@@ -81,8 +83,8 @@ public:
     CandidateDialog* CandidateDialog1 = nullptr;
 
     // The columns of StringGrid1.
-    static constexpr int kPathColumn = 0;
-    static constexpr int kConditionColumn = 1;
+    static constexpr int kPathColumn = SnapshotList::kPathColumn;
+    static constexpr int kConditionColumn = SnapshotList::kConditionColumn;
 
     // Appends a snapshot for each path, in order, with the condition "*".
     void AddSnapshots(const QStringList& paths);
@@ -92,21 +94,27 @@ public:
     // The search: the listed snapshots with their conditions, for the type,
     // byte order and alignment chosen. A condition that does not read for its
     // snapshot is told, its cell selected, and nothing is searched; otherwise
-    // the report is made anew, synchronously, and the table shows its
-    // candidates. A snapshot that cannot be opened or read is told by the
-    // search itself.
+    // the report is made anew on a worker thread (the windows paint and take
+    // no input meanwhile; past a moment the progress dialog shows and can
+    // stop it), and the table then shows its candidates. A snapshot that
+    // cannot be opened or read is told by the search itself.
     void RunTrack();
 
     // The report of the last search, which the table shows and the saves write.
-    [[nodiscard]] const quarnel::Report& TrackReport() const { return m_report; }
+    [[nodiscard]] const quarnel::Report& TrackReport() const;
+    // The window's own searcher, report and progress, apart from the main
+    // window's; tests set its clock and progress hook.
+    [[nodiscard]] TrackSearch& Search() { return *m_search; }
 
     // Asks for a file name (SaveDialog1 or SaveDialog2, each offering the name
     // chosen last) and writes the report as a results file (CP932, CR LF), or
-    // its candidates as CSV. Returns 0 when the file is written; 1 when the
-    // user cancelled, when there is no report (no search, or one whose
-    // snapshot could not be opened), or when it could not be written
-    // completely, after "ﾌｧｲﾙが保存できません。" in that case. A file that
-    // was there stays as it was unless the save succeeds.
+    // its candidates as CSV, on a worker thread with the progress dialog past
+    // a moment, as the results window saves. Returns 0 when the file is
+    // written; 1 when the user cancelled, when there is no report (no search,
+    // or one whose snapshot could not be opened), when the user stopped the
+    // save ("保存を中止しました。") or when it could not be written
+    // completely ("ﾌｧｲﾙが保存できません。"). A file that was there stays as
+    // it was unless the save succeeds.
     [[nodiscard]] int SaveTrackReport();
     [[nodiscard]] int SaveTrackCsv();
 
@@ -129,26 +137,18 @@ public:
 private:
     void BindEvents();
     [[nodiscard]] quarnel::ValueType ChosenType() const;
-    void MoveSnapshot(int from, int to);
-    // Marks the conditions that do not read for their snapshot (after a move
-    // or a change of type) and gives each its reason as a tip.
-    void CheckConditions();
-    // Tells why `typed` cannot be the condition of snapshot `row`, after an edit.
-    void RefuseCondition(int row, const QString& typed, const QString& reason);
-    void ShowCount(const quarnel::SearchResult& result);
-    // Writes the candidates as CSV to `path`; false when it could not be
-    // written completely.
-    [[nodiscard]] bool WriteCsvFile(const QString& path) const;
-    void SizeColumns();
+    // After the search: the table, its columns, the count and the commands
+    // that need a report.
+    void ShowCandidates(const quarnel::SearchResult& result);
 
     std::unique_ptr<Ui::TForm4> m_ui;
-    quarnel::Report m_report;
+    std::unique_ptr<SnapshotList> m_snapshots;
+    std::unique_ptr<TrackConditions> m_conditions;
+    std::unique_ptr<TrackSearch> m_search;
     CandidateModel* m_candidates = nullptr;
     // What the shown report was searched with, and its snapshots as listed.
     std::optional<quarnel::TrackRequest> m_searched;
     QStringList m_searchedNames;
-    bool m_filling = false;         // the window itself is changing StringGrid1
-    bool m_refusalPending = false;  // an edit's refusal is still to be told
 };
 
 // Captions the tracking window "<application title> -追跡-", shows it and

@@ -1,6 +1,6 @@
 // Drops of files on the main window: which drags are taken, where each file
 // goes, and the drop action the source is told.
-#include "ui/file_drops.h"
+#include "ui/widgets/file_drops.h"
 
 #include <QDropEvent>
 #include <QFileInfo>

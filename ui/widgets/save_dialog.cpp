@@ -1,6 +1,6 @@
 // The common save dialog: Qt's file dialog with the refusals of the original
 // platform's save dialog.
-#include "ui/save_dialog.h"
+#include "ui/widgets/save_dialog.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

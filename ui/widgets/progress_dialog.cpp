@@ -1,5 +1,5 @@
 // The progress dialog's behaviour: the figures in words, and asking to stop.
-#include "ui/progress_dialog.h"
+#include "ui/widgets/progress_dialog.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -9,7 +9,7 @@
 #include <cmath>
 #include <iterator>
 
-#include "ui/app.h"
+#include "ui/widgets/form_fonts.h"
 #include "ui_progress_dialog.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The candidate table's rows, formatted from the report's records on demand.
-#include "ui/candidate_model.h"
+#include "ui/track/candidate_model.h"
 
 #include <algorithm>
 #include <string>

@@ -1,0 +1,56 @@
+// The tracking window's list of snapshots (its StringGrid1): a row per
+// snapshot in the order they were taken, its path and its condition, added,
+// removed and moved as the user asks (conditions are read in track_conditions.h).
+#pragma once
+
+#include <QStringList>
+
+class QTableWidget;
+class QTableWidgetItem;
+
+class SnapshotList {
+public:
+    // The columns of the grid.
+    static constexpr int kPathColumn = 0;
+    static constexpr int kConditionColumn = 1;
+
+    // Works on `grid`, which the window owns and which has the two columns.
+    explicit SnapshotList(QTableWidget& grid) : m_grid(grid) {}
+
+    // Appends a row for each path, in order, with the condition "*".
+    void Add(const QStringList& paths);
+    // Removes row `row`; the one after it (or before, at the end) is
+    // selected then, so that several can be removed in a row.
+    void Remove(int row);
+    // Swaps row `from` with its neighbour `to`, conditions and all; the moved
+    // one stays selected.
+    void Move(int from, int to);
+
+    [[nodiscard]] int Count() const;
+    // The paths as listed, in order.
+    [[nodiscard]] QStringList Paths() const;
+    [[nodiscard]] QString Path(int row) const;
+    [[nodiscard]] QTableWidgetItem* ConditionItem(int row) const;
+
+    // True while the list itself is changing the grid: the grid's change
+    // notices are then no edits of the user's.
+    [[nodiscard]] bool Filling() const { return m_filling; }
+
+    // Changes made to the grid by the list or its conditions, not by the
+    // user: Filling() is true while one lives.
+    class Fill {
+    public:
+        explicit Fill(SnapshotList& list) : m_list(list), m_was(list.m_filling) { list.m_filling = true; }
+        ~Fill() { m_list.m_filling = m_was; }
+        Fill(const Fill&) = delete;
+        Fill& operator=(const Fill&) = delete;
+
+    private:
+        SnapshotList& m_list;
+        bool m_was;
+    };
+
+private:
+    QTableWidget& m_grid;
+    bool m_filling = false;
+};
