@@ -6,8 +6,9 @@
 
 set(QUARNEL_ROOTS_DIR ${PROJECT_BINARY_DIR}/include-roots)
 
-# Makes the root `name` with links to each of `folders` (paths relative to the
-# project's source folder, such as core/base or cli) and returns its path.
+# Makes the root `name` with links to each of the paths after `out` (relative
+# to the project's source folder: folders such as core/base or cli, or single
+# headers such as ui/app.h) and returns its path in `out`.
 function(quarnel_include_root name out)
   set(root ${QUARNEL_ROOTS_DIR}/${name})
   foreach(folder IN LISTS ARGN)
