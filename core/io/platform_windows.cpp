@@ -1,14 +1,17 @@
 // The platform layer on Windows: wide-character calls on UTF-8 paths, handles
 // opened to share everything, the safe save through a file deleted on close
 // until it takes the target's name, and errors told in glibc's words.
-#include <bcrypt.h>
-#include <fcntl.h>
-#include <io.h>
-#include <shellapi.h>
 #include <windows.h>
+
+// These need windows.h before them.
+#include <bcrypt.h>
+#include <shellapi.h>
 #include <winioctl.h>
 
+#include <fcntl.h>
+#include <io.h>
 #include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
