@@ -14,3 +14,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Windows 10 and later: the console's escape sequences, FILE_RENAME_INFO.
 add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# ctest runs the Windows programs under wine, each with a time limit.
+get_filename_component(QUARNEL_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${QUARNEL_SOURCE_DIR}/scripts/wine-run)

@@ -149,6 +149,14 @@ TEST(Platform, HolesOfASparseFileAreFound)
         ASSERT_FALSE(platform::SetSize(file, 64 * kMiB));
         ASSERT_FALSE(platform::WriteAllAt(file, 32 * kMiB, "x", 1));
     }
+    {
+        platform::File file;
+        ASSERT_FALSE(platform::OpenForReading(path, file));
+        if (!platform::DataFrom(file, 0)) {
+            // wine 8 answers FSCTL_QUERY_ALLOCATED_RANGES with ERROR_NOT_SUPPORTED.
+            GTEST_SKIP() << "the file system (or wine) cannot tell where the holes are";
+        }
+    }
     SearchFile file;
     ASSERT_FALSE(file.Open(path));
     const std::uint64_t data = file.DataFrom(0);
