@@ -1,16 +1,13 @@
 // The companion's shared ways: signals, messages, output.
 #include "cli/companion.h"
 
-#include <langinfo.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <iostream>
 
 #include "core/base/cp932.h"
 #include "core/base/progress_tracker.h"
 #include "core/base/texts.h"
+#include "core/io/platform.h"
 
 namespace quarnel::cli {
 namespace {
@@ -33,11 +30,7 @@ void OnSignal(int signal)
 void CatchSignals(ProgressTracker* tracker)
 {
     g_tracker = tracker;
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;  // no SA_RESTART: a blocked write returns
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+    platform::CatchStops(OnSignal);
 }
 
 int CaughtSignal()
@@ -52,9 +45,7 @@ int Interrupted()
 
 std::string ForTerminal(std::string_view cp932)
 {
-    const std::string_view codeset = nl_langinfo(CODESET);
-    if (codeset == "CP932" || codeset == "SHIFT_JIS" || codeset == "SJIS") return std::string(cp932);
-    return Cp932ToUtf8(cp932);
+    return platform::TerminalIsCp932() ? std::string(cp932) : Cp932ToUtf8(cp932);
 }
 
 void StderrSink::ShowMessage(std::string_view cp932)
@@ -64,7 +55,8 @@ void StderrSink::ShowMessage(std::string_view cp932)
 
 void TellReason(std::string_view path, std::error_code error)
 {
-    std::cerr << "quarnel-cli: " << path << ": " << error.message() << '\n';
+    std::cerr << "quarnel-cli: " << platform::PathForTerminal(path) << ": " << platform::ErrorText(error)
+              << '\n';
 }
 
 int CannotSave(const std::string& output, std::error_code error)
@@ -76,12 +68,13 @@ int CannotSave(const std::string& output, std::error_code error)
 
 std::variant<ResultsFileWriter, std::error_code> BeginOutput(const std::string& output)
 {
-    return output.empty() ? ResultsFileWriter::ToDescriptor(STDOUT_FILENO) : ResultsFileWriter::Begin(output);
+    return output.empty() ? ResultsFileWriter::ToDescriptor(platform::kStandardOutput)
+                          : ResultsFileWriter::Begin(output);
 }
 
 bool ShowsProgress(std::optional<bool> asked, const std::string& output)
 {
-    return asked.value_or(!output.empty() && ::isatty(STDERR_FILENO));
+    return asked.value_or(!output.empty() && platform::IsTerminal(platform::kStandardError));
 }
 
 }  // namespace quarnel::cli
