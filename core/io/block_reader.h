@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/base/slot_handoff.h"
+#include "core/io/slot_handoff.h"
 #include "core/io/search_file.h"
 
 namespace quarnel {

@@ -5,6 +5,7 @@
 // error numbers on both systems.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -193,6 +194,17 @@ void FreeAligned(void* memory);
 // `size` unpredictable bytes; from the time and the process when the system
 // has no entropy yet.
 void RandomBytes(unsigned char* bytes, std::size_t size);
+
+// ---- Threads waiting on a counter
+// WaitWhileEqual returns once `value` holds something other than `old` (or,
+// rarely, sooner: callers check again); a thread that changed `value` wakes
+// one waiter, or all, after the change. Linux: the futex under
+// std::atomic::wait. Windows: WaitOnAddress, since std::atomic::wait there
+// (libstdc++ 12, without a futex) checks the value before it locks and can
+// miss a wake-up that falls between, and then waits for ever.
+void WaitWhileEqual(const std::atomic<std::uint32_t>& value, std::uint32_t old);
+void WakeOne(std::atomic<std::uint32_t>& value);
+void WakeAll(std::atomic<std::uint32_t>& value);
 
 // ---- The program's surroundings
 

@@ -578,6 +578,21 @@ std::tm LocalTime(std::time_t time)
     return local;
 }
 
+void WaitWhileEqual(const std::atomic<std::uint32_t>& value, std::uint32_t old)
+{
+    value.wait(old, std::memory_order_acquire);
+}
+
+void WakeOne(std::atomic<std::uint32_t>& value)
+{
+    value.notify_one();
+}
+
+void WakeAll(std::atomic<std::uint32_t>& value)
+{
+    value.notify_all();
+}
+
 void RandomBytes(unsigned char* bytes, std::size_t size)
 {
     if (::getrandom(bytes, size, GRND_NONBLOCK) == static_cast<ssize_t>(size)) return;

@@ -640,6 +640,25 @@ std::tm LocalTime(std::time_t time)
     return local;
 }
 
+void WaitWhileEqual(const std::atomic<std::uint32_t>& value, std::uint32_t old)
+{
+    // The atomic's object representation is its value: the address is what
+    // WaitOnAddress compares and sleeps on.
+    static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
+    if (value.load(std::memory_order_acquire) != old) return;
+    ::WaitOnAddress(const_cast<std::atomic<std::uint32_t>*>(&value), &old, sizeof old, INFINITE);
+}
+
+void WakeOne(std::atomic<std::uint32_t>& value)
+{
+    ::WakeByAddressSingle(&value);
+}
+
+void WakeAll(std::atomic<std::uint32_t>& value)
+{
+    ::WakeByAddressAll(&value);
+}
+
 void RandomBytes(unsigned char* bytes, std::size_t size)
 {
     if (BCRYPT_SUCCESS(

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/base/cp932.h"
-#include "core/base/slot_handoff.h"
+#include "core/io/slot_handoff.h"
 #include "core/report/line_format.h"
 #include "core/report/report_encoding.h"
 #include "core/report/report_sink.h"

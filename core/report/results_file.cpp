@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/base/cp932.h"
-#include "core/base/slot_handoff.h"
+#include "core/io/slot_handoff.h"
 #include "core/report/track_csv.h"
 
 namespace quarnel {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/io/platform.h"
+
 namespace quarnel {
 
 class SlotHandoff {
@@ -24,7 +26,7 @@ public:
         for (std::uint32_t released = m_released.load(std::memory_order_acquire);
              filled - released >= m_slots; released = m_released.load(std::memory_order_acquire)) {
             if (m_stop.load()) return std::nullopt;
-            m_released.wait(released, std::memory_order_acquire);
+            platform::WaitWhileEqual(m_released, released);
         }
         if (m_stop.load()) return std::nullopt;
         return filled % m_slots;
@@ -32,7 +34,7 @@ public:
     void Publish()
     {
         m_filled.fetch_add(1, std::memory_order_release);
-        m_filled.notify_one();
+        platform::WakeOne(m_filled);
     }
 
     // Consumer: waits for the next filled slot and returns its index.
@@ -42,14 +44,14 @@ public:
         SpinWhile([&] { return m_filled.load(std::memory_order_acquire) == wanted; });
         for (std::uint32_t filled = m_filled.load(std::memory_order_acquire); filled == wanted;
              filled = m_filled.load(std::memory_order_acquire)) {
-            m_filled.wait(filled, std::memory_order_acquire);
+            platform::WaitWhileEqual(m_filled, filled);
         }
         return wanted % m_slots;
     }
     void Release()
     {
         m_released.fetch_add(1, std::memory_order_release);
-        m_released.notify_one();
+        platform::WakeOne(m_released);
     }
 
     // Whether the producer would find a free slot, and the consumer a filled
@@ -69,7 +71,7 @@ public:
     {
         m_stop.store(true);
         m_released.fetch_add(m_slots);  // a change of value is what wakes a waiter
-        m_released.notify_all();
+        platform::WakeAll(m_released);
     }
 
 private:
