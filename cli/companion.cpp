@@ -50,11 +50,24 @@ int Interrupted()
     return 128 + g_signal.load();
 }
 
-std::string ForTerminal(std::string_view cp932)
+namespace {
+
+bool TerminalSpeaksCp932()
 {
     const std::string_view codeset = nl_langinfo(CODESET);
-    if (codeset == "CP932" || codeset == "SHIFT_JIS" || codeset == "SJIS") return std::string(cp932);
-    return Cp932ToUtf8(cp932);
+    return codeset == "CP932" || codeset == "SHIFT_JIS" || codeset == "SJIS";
+}
+
+}  // namespace
+
+std::string ForTerminal(std::string_view cp932)
+{
+    return TerminalSpeaksCp932() ? std::string(cp932) : Cp932ToUtf8(cp932);
+}
+
+std::string Utf8ForTerminal(std::string_view utf8)
+{
+    return TerminalSpeaksCp932() ? Utf8ToCp932(utf8) : std::string(utf8);
 }
 
 void StderrSink::ShowMessage(std::string_view cp932)
