@@ -65,26 +65,30 @@ CopyOutcome WriteCopies(PatchSource& source, std::span<const CopyJob> jobs, cons
     std::vector<WriteCursor> cursors;
     cursors.reserve(jobs.size());
     for (const CopyJob& job : jobs) cursors.emplace_back(job.plan);
-    std::vector<std::uint64_t> written(jobs.size(), 0);
+    // Whether a job's writer has been handed bytes: a file written in place
+    // may then hold some of them, even after a failed write.
+    std::vector<bool> touched(jobs.size(), false);
     // A job written in place that has begun cannot be stopped.
-    const auto stoppable = [&] {
+    const auto begunInPlace = [&]() -> std::optional<std::size_t> {
         for (std::size_t i = 0; i < jobs.size(); ++i) {
-            if (jobs[i].writer->Method() == SaveMethod::InPlace && written[i] > 0) return false;
+            if (jobs[i].writer->Method() == SaveMethod::InPlace && touched[i]) return i;
         }
-        return true;
+        return std::nullopt;
     };
     SearchProgressInfo info{progress.before, progress.total, 0};
     const auto stopped = [&] {
-        if (!progress.hook || progress.hook->Continue(info) || !stoppable()) return false;
+        if (!progress.hook || progress.hook->Continue(info) || begunInPlace()) return false;
         AbortFrom(jobs, 0);
         return true;
     };
     const auto failed = [&](CopyEnd end, std::error_code error, std::size_t job) {
         AbortFrom(jobs, 0);
-        return CopyOutcome{end, error, job, !stoppable()};
+        return CopyOutcome{end, error, job, begunInPlace()};
     };
 
-    if (stopped()) return {CopyEnd::Stopped, std::make_error_code(std::errc::operation_canceled), 0, false};
+    const CopyOutcome stop{CopyEnd::Stopped, std::make_error_code(std::errc::operation_canceled), 0,
+                           std::nullopt};
+    if (stopped()) return stop;
     BlockReader::Plan plan;
     plan.sources = {{&const_cast<SearchFile&>(source.File()), false}};
     plan.length = source.Size();
@@ -105,21 +109,20 @@ CopyOutcome WriteCopies(PatchSource& source, std::span<const CopyJob> jobs, cons
                 cursors[i].Apply(block.base, patched.data(), patched.size());
                 bytes = std::string_view(reinterpret_cast<const char*>(patched.data()), patched.size());
             }
+            touched[i] = touched[i] || !bytes.empty();
             if (const std::error_code error = jobs[i].writer->Write(bytes))
                 return failed(CopyEnd::WriteFailed, error, i);
-            written[i] += bytes.size();
         }
         if (block.failed) return failed(CopyEnd::ReadFailed, block.error, 0);
         info.done = progress.before + block.base + block.size;
-        if (stopped())
-            return {CopyEnd::Stopped, std::make_error_code(std::errc::operation_canceled), 0, false};
+        if (stopped()) return stop;
     }
     reader.reset();
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         if (const std::error_code error = jobs[i].writer->Commit()) {
             AbortFrom(jobs, i + 1);
-            return {CopyEnd::WriteFailed, error, i,
-                    jobs[i].writer->Method() == SaveMethod::InPlace && written[i] > 0};
+            const bool partly = jobs[i].writer->Method() == SaveMethod::InPlace && touched[i];
+            return {CopyEnd::WriteFailed, error, i, partly ? std::optional<std::size_t>(i) : std::nullopt};
         }
     }
     return {};

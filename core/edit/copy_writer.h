@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <system_error>
 
@@ -46,10 +47,10 @@ struct CopyOutcome {
     std::error_code error;
     // WriteFailed: the job whose writer failed.
     std::size_t job = 0;
-    // A copy was being written in place (a file with several hard links...)
-    // and bytes of it may already be new: the one case in which a target is
-    // not left as it was.
-    bool partlyWritten = false;
+    // The job whose copy was being written in place (a file with several
+    // hard links...) and of which bytes may already be new: the one case in
+    // which a target is not left as it was.
+    std::optional<std::size_t> partlyWritten;
 };
 
 // Reads `source` from its start to its size in blocks (ahead on a second

@@ -32,7 +32,7 @@ EditOutcome FromCopy(const CopyOutcome& copied, const PatchSource& source, const
     case CopyEnd::WriteFailed: outcome = Failed(EditEnd::CannotSave, copied.error, target); break;
     case CopyEnd::Stopped: outcome = Failed(EditEnd::Stopped, copied.error, {}); break;
     }
-    outcome.partlyWritten = copied.partlyWritten;
+    if (copied.partlyWritten) outcome.partlyWritten = target;  // the pass's only job
     return outcome;
 }
 
@@ -79,7 +79,7 @@ EditOutcome PatchInPlace(PatchSource& source, const PatchPlan& plan, SearchProgr
     // itself may have changed.
     const auto undo = [&](EditOutcome failed) {
         std::error_code ignored;
-        if (failed.partlyWritten)
+        if (!failed.partlyWritten.empty())
             failed.backup = *backup;
         else
             std::filesystem::remove(*backup, ignored);

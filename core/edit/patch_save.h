@@ -21,8 +21,8 @@ enum class EditEnd : std::uint8_t {
 };
 
 // How a patch or a probe ended. Whatever the end, no file is left half
-// written and nothing is left beside the targets, except where `partlyWritten`
-// says otherwise.
+// written and nothing is left beside the targets, except the one
+// `partlyWritten` names.
 struct EditOutcome {
     EditEnd end = EditEnd::Done;
     std::error_code error;
@@ -32,8 +32,9 @@ struct EditOutcome {
     // way through a file written in place; empty otherwise.
     std::string backup;
     // A file written in place (several hard links, or a folder where no file
-    // can be made) failed after bytes of it were new: it is partly patched.
-    bool partlyWritten = false;
+    // can be made) that failed after bytes of it were new, and so is partly
+    // patched; empty when every target is whole, old or new.
+    std::string partlyWritten;
 
     [[nodiscard]] bool Ok() const { return end == EditEnd::Done; }
 };

@@ -268,7 +268,7 @@ EditOutcome SaveProbe(PatchSource& source, const ProbePlan& plan, const std::str
         break;
     case CopyEnd::Stopped: outcome = failed(EditEnd::Stopped, copied.error, {}); break;
     }
-    outcome.partlyWritten = copied.partlyWritten;
+    if (copied.partlyWritten) outcome.partlyWritten = plan.copies[*copied.partlyWritten].path;
     if (!outcome.Ok()) return outcome;
     if (const std::error_code error = tableWriter.Commit())
         return failed(EditEnd::CannotSave, error, tablePath);

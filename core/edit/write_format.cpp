@@ -49,7 +49,7 @@ std::string ShowValue(std::string_view bytes, const WriteFormat& format)
 
 std::string ShowBytes(std::string_view bytes)
 {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
+    static constexpr char kDigits[] = "0123456789abcdef";
     std::string shown;
     shown.reserve(bytes.size() * 3);
     for (const char c : bytes) {

@@ -50,7 +50,7 @@ struct EncodedValue {
 // "?" ("\"あい\"").
 [[nodiscard]] std::string ShowValue(std::string_view bytes, const WriteFormat& format);
 
-// "4B 04 00 00": bytes in upper-case hexadecimal, separated by spaces.
+// "4b 04 00 00": bytes in lower-case hexadecimal (as the number column), separated by spaces.
 [[nodiscard]] std::string ShowBytes(std::string_view bytes);
 
 // How many bytes a value of `format` takes: the type's size, or nothing for

@@ -210,7 +210,7 @@ TEST(WriteFormat, StoredBytesThatAreNoTextShowWithQuestionMarks)
         SCOPED_TRACE(c.shown);
         EXPECT_EQ(quarnel::ShowValue(c.bytes, TextFormat{c.encoding}), c.shown);
     }
-    EXPECT_EQ(quarnel::ShowBytes(std::string("\x4b\x04\0\xff", 4)), "4B 04 00 FF");
+    EXPECT_EQ(quarnel::ShowBytes(std::string("\x4b\x04\0\xff", 4)), "4b 04 00 ff");
 }
 
 TEST(WriteFormat, EncodingsByTheirNames)
