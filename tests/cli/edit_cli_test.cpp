@@ -13,8 +13,8 @@
 #include <bit>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -339,12 +339,27 @@ TEST(CliPatch, AReadOnlyFile)
     EXPECT_EQ(Names(dir), std::set<std::string>{"save.dat"});
 }
 
-// `size` bytes that are not all alike.
+// `size` bytes that are not all alike, made a word at a time.
 std::string Noise(std::size_t size)
 {
     std::string bytes(size, '\0');
-    std::mt19937 random(7);
-    for (char& byte : bytes) byte = static_cast<char>(random());
+    std::uint64_t state = 88172645463325252u;
+    for (std::size_t at = 0; at + 8 <= size; at += 8) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        std::memcpy(bytes.data() + at, &state, 8);
+    }
+    return bytes;
+}
+
+// A large file's bytes in one read (ReadFile's byte-by-byte way is slow in a
+// sanitizer build).
+std::string ReadLarge(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(static_cast<std::size_t>(fs::file_size(path)), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return bytes;
 }
 
@@ -386,7 +401,7 @@ TEST(CliPatch, ASignalPartWayLeavesTheOldFileAndNothingBeside)
         const Result inPlace = InterruptAt(dir, {"patch", "--type", "u8", "--in-place", file, "5=1"}, from,
                                            from + kSize / 2, SIGTERM);
         EXPECT_EQ(inPlace.status, 128 + SIGTERM);
-        EXPECT_TRUE(ReadFile(file) == bytes) << "the file is as it was";
+        EXPECT_TRUE(ReadLarge(file) == bytes) << "the file is as it was";
         EXPECT_EQ(Names(dir), (std::set<std::string>{"save.dat", "out.dat"}))
             << "no backup is left beside it";
     }
