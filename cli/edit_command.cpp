@@ -52,7 +52,8 @@ EditOutcome RunEdit(ProgressTracker& tracker, std::optional<bool> progress, cons
                     const std::function<EditOutcome(SearchProgress&)>& work)
 {
     std::optional<ProgressLine> line;
-    if (ShowsProgress(progress, output)) line.emplace(tracker, kStandardError, std::cerr);
+    // A copy finds no lines: the line shows the bytes alone.
+    if (ShowsProgress(progress, output)) line.emplace(tracker, kStandardError, std::cerr, false);
     EditOutcome outcome = work(tracker);
     line.reset();
     return outcome;

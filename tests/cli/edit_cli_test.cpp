@@ -407,6 +407,22 @@ TEST(CliPatch, ASignalPartWayLeavesTheOldFileAndNothingBeside)
     }
 }
 
+// --progress: bytes done of both copies, no lines (a copy finds none), and
+// the line cleared before what was written is printed.
+TEST(CliPatch, ProgressLineShowsTheBytesOfBothCopies)
+{
+    TempDir dir;
+    const std::string file = dir.Write("save.dat", Noise(std::size_t{128} << 20));
+    const Result result = RunCli(dir, {"patch", "--type", "u8", "--progress", "--in-place", file, "0=7"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(FirstLine(result.out).substr(0, 13), "    0(0x0000)");
+    ASSERT_GE(result.err.size(), 4u);
+    EXPECT_EQ(result.err.substr(0, 1), "\r");
+    EXPECT_NE(result.err.find("MiB / 256.0 MiB"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("line"), std::string::npos);
+    EXPECT_EQ(result.err.substr(result.err.size() - 4), "\r\x1b[K") << "cleared at the end";
+}
+
 // ---- probe ------------------------------------------------------------------
 
 TEST(CliProbe, OneCopyWithADifferentValueAtEachCandidateAndItsTable)
