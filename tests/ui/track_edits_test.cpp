@@ -201,13 +201,16 @@ TEST_F(TrackEditsTest, WritesAValueIntoACopyFromTheCandidatesContextMenu)
 }
 
 // Both candidates from the ﾌｧｲﾙ menu, into the snapshot itself: a value that
-// does not fit is refused and the dialog stays; the old file is kept as .bak.
+// does not fit is refused and the dialog stays; the old file is kept as the
+// first free backup, an older one left as it was.
 TEST_F(TrackEditsTest, WritesIntoTheSnapshotItselfKeepingItsBackupAndRefusesWhatDoesNotFit)
 {
     Search(kTwoSaves, {"=1000", "-5"});
     ClickCandidate(0);
     ClickCandidate(1, Qt::ShiftModifier);
     ASSERT_EQ(SelectedRows(), (std::vector<int>{0, 1}));
+    const std::string older = m_dir.Write("s2.bin.bak", "an older backup");
+    const std::string backup = m_paths[1] + ".bak.1";
 
     MessageBoxCatcher messages;
     QString candidates, target;
@@ -227,18 +230,19 @@ TEST_F(TrackEditsTest, WritesIntoTheSnapshotItselfKeepingItsBackupAndRefusesWhat
     FileMenuItem(Form4->K4);
     EXPECT_EQ(candidates, QStringLiteral("候補 2件 (ｵﾌｾｯﾄ 2(0x0002) から)   u16 ﾘﾄﾙｴﾝﾃﾞｨｱﾝ"));
     EXPECT_TRUE(stillOpen) << "a refused value leaves the dialog open";
-    EXPECT_EQ(target, Q(m_paths[1]) + QStringLiteral("\n(元のﾌｧｲﾙは ") + Q(m_paths[1]) +
-                          QStringLiteral(".bak に残します)"));
+    EXPECT_EQ(target,
+              Q(m_paths[1]) + QStringLiteral("\n(元のﾌｧｲﾙは ") + Q(backup) + QStringLiteral(" に残します)"));
     ASSERT_EQ(messages.shown.size(), 2u);
     EXPECT_EQ(messages.shown[0].text,
               QStringLiteral(
                   "値「70000」は書き込めません。\n('70000': '70000' is out of range for u16 (0 to 65535))"));
     EXPECT_EQ(messages.shown[1].text, QStringLiteral("値を書き換えました。\n") + Q(m_paths[1]) +
-                                          QStringLiteral("\n元のﾌｧｲﾙは ") + Q(m_paths[1]) +
-                                          QStringLiteral(".bak に残しました。"));
+                                          QStringLiteral("\n元のﾌｧｲﾙは ") + Q(backup) +
+                                          QStringLiteral(" に残しました。"));
     EXPECT_EQ(ReadFile(m_paths[1]), U16s(12, {{2, 42}, {6, 42}, {10, 1000}}));
-    EXPECT_EQ(ReadFile(m_paths[1] + ".bak"), kTwoSaves[1].second);
-    EXPECT_EQ(Names(m_dir), (std::set<std::string>{"s1.bin", "s2.bin", "s2.bin.bak"}));
+    EXPECT_EQ(ReadFile(backup), kTwoSaves[1].second);
+    EXPECT_EQ(ReadFile(older), "an older backup");
+    EXPECT_EQ(Names(m_dir), (std::set<std::string>{"s1.bin", "s2.bin", "s2.bin.bak", "s2.bin.bak.1"}));
 }
 
 // Candidates whose bytes overlap cannot take one value at once.

@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <string>
 
+#include "core/edit/copy_names.h"
 #include "core/edit/write_format.h"
 #include "core/values/number_column.h"
 #include "ui/app.h"
@@ -146,9 +147,16 @@ void PatchDialog::ComboBox1Change()
         Label4->clear();
         return;
     }
-    const QString name = m_names[snapshot];
-    Label4->setText(InPlace() ? name + QStringLiteral("\n(元のﾌｧｲﾙは %1.bak に残します)").arg(name)
-                              : QString::fromStdString(PatchedCopyPath(name.toStdString())));
+    const std::string& path = m_request.paths[static_cast<std::size_t>(snapshot)];
+    if (!InPlace()) {
+        Label4->setText(QString::fromStdString(PatchedCopyPath(path)));
+        return;
+    }
+    // The backup's name as it is free now: an older backup is never replaced.
+    const std::optional<std::string> backup = quarnel::FreeBackupName(path);
+    Label4->setText(QString::fromStdString(path) +
+                    QStringLiteral("\n(元のﾌｧｲﾙは %1 に残します)")
+                        .arg(QString::fromStdString(backup.value_or(path + ".bak"))));
 }
 
 void PatchDialog::RadioButtonClick()
