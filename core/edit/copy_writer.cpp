@@ -90,7 +90,7 @@ CopyOutcome WriteCopies(PatchSource& source, std::span<const CopyJob> jobs, cons
                            std::nullopt};
     if (stopped()) return stop;
     BlockReader::Plan plan;
-    plan.sources = {{&const_cast<SearchFile&>(source.File()), false}};
+    plan.sources = {{&source.File(), false}};
     plan.length = source.Size();
     BlockReader::Memory memory;
     std::optional<BlockReader> reader;

@@ -36,18 +36,12 @@ EditOutcome FromCopy(const CopyOutcome& copied, const PatchSource& source, const
     return outcome;
 }
 
-// The writer of `path`, begun for `size` bytes, or why it could not be.
-std::variant<ResultsFileWriter, std::error_code> BeginTarget(const std::string& path, std::uint64_t size)
-{
-    return ResultsFileWriter::Begin(path, size);
-}
-
 }  // namespace
 
 EditOutcome SavePatchedCopy(PatchSource& source, const PatchPlan& plan, const std::string& target,
                             SearchProgress* progress)
 {
-    std::variant<ResultsFileWriter, std::error_code> begun = BeginTarget(target, source.Size());
+    std::variant<ResultsFileWriter, std::error_code> begun = ResultsFileWriter::Begin(target, source.Size());
     if (const std::error_code* error = std::get_if<std::error_code>(&begun))
         return Failed(EditEnd::CannotSave, *error, target);
     const CopyJob job{&std::get<ResultsFileWriter>(begun), &plan};
@@ -63,10 +57,10 @@ EditOutcome PatchInPlace(PatchSource& source, const PatchPlan& plan, SearchProgr
 
     // The file first: one that may not be written is refused before the
     // backup is made.
-    std::variant<ResultsFileWriter, std::error_code> file = BeginTarget(path, source.Size());
+    std::variant<ResultsFileWriter, std::error_code> file = ResultsFileWriter::Begin(path, source.Size());
     if (const std::error_code* error = std::get_if<std::error_code>(&file))
         return Failed(EditEnd::CannotSave, *error, path);
-    std::variant<ResultsFileWriter, std::error_code> kept = BeginTarget(*backup, source.Size());
+    std::variant<ResultsFileWriter, std::error_code> kept = ResultsFileWriter::Begin(*backup, source.Size());
     if (const std::error_code* error = std::get_if<std::error_code>(&kept))
         return Failed(EditEnd::CannotSave, *error, *backup);
 

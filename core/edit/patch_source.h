@@ -21,6 +21,7 @@ public:
     // The size when opened: the bytes a copy holds.
     [[nodiscard]] std::uint64_t Size() const { return m_size; }
     [[nodiscard]] const SearchFile& File() const { return m_file; }
+    [[nodiscard]] SearchFile& File() { return m_file; }
 
     // The `count` bytes from `offset`, into `bytes`; SearchError::EndedEarly
     // when the file ends before them (it shrank since it was opened), or the
