@@ -1,16 +1,13 @@
 // The companion's shared ways: signals, messages, output.
 #include "cli/companion.h"
 
-#include <langinfo.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <iostream>
 
 #include "core/base/cp932.h"
 #include "core/base/progress_tracker.h"
 #include "core/base/texts.h"
+#include "core/io/platform.h"
 
 namespace quarnel::cli {
 namespace {
@@ -33,11 +30,7 @@ void OnSignal(int signal)
 void CatchSignals(ProgressTracker* tracker)
 {
     g_tracker = tracker;
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;  // no SA_RESTART: a blocked write returns
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+    platform::CatchStops(OnSignal);
 }
 
 int CaughtSignal()
@@ -50,24 +43,14 @@ int Interrupted()
     return 128 + g_signal.load();
 }
 
-namespace {
-
-bool TerminalSpeaksCp932()
-{
-    const std::string_view codeset = nl_langinfo(CODESET);
-    return codeset == "CP932" || codeset == "SHIFT_JIS" || codeset == "SJIS";
-}
-
-}  // namespace
-
 std::string ForTerminal(std::string_view cp932)
 {
-    return TerminalSpeaksCp932() ? std::string(cp932) : Cp932ToUtf8(cp932);
+    return platform::TerminalIsCp932() ? std::string(cp932) : Cp932ToUtf8(cp932);
 }
 
 std::string Utf8ForTerminal(std::string_view utf8)
 {
-    return TerminalSpeaksCp932() ? Utf8ToCp932(utf8) : std::string(utf8);
+    return platform::TerminalIsCp932() ? Utf8ToCp932(utf8) : std::string(utf8);
 }
 
 void StderrSink::ShowMessage(std::string_view cp932)
@@ -77,7 +60,8 @@ void StderrSink::ShowMessage(std::string_view cp932)
 
 void TellReason(std::string_view path, std::error_code error)
 {
-    std::cerr << "quarnel-cli: " << path << ": " << error.message() << '\n';
+    std::cerr << "quarnel-cli: " << platform::PathForTerminal(path) << ": " << platform::ErrorText(error)
+              << '\n';
 }
 
 int CannotSave(const std::string& output, std::error_code error)
@@ -89,12 +73,13 @@ int CannotSave(const std::string& output, std::error_code error)
 
 std::variant<ResultsFileWriter, std::error_code> BeginOutput(const std::string& output)
 {
-    return output.empty() ? ResultsFileWriter::ToDescriptor(STDOUT_FILENO) : ResultsFileWriter::Begin(output);
+    return output.empty() ? ResultsFileWriter::ToDescriptor(platform::kStandardOutput)
+                          : ResultsFileWriter::Begin(output);
 }
 
 bool ShowsProgress(std::optional<bool> asked, const std::string& output)
 {
-    return asked.value_or(!output.empty() && ::isatty(STDERR_FILENO));
+    return asked.value_or(!output.empty() && platform::IsTerminal(platform::kStandardError));
 }
 
 }  // namespace quarnel::cli

@@ -7,12 +7,10 @@
 #include "cli/companion.h"
 #include "cli/progress_line.h"
 #include "core/base/texts.h"
+#include "core/io/platform.h"
 
 namespace quarnel::cli {
 namespace {
-
-// Standard error's descriptor, named without the system's header.
-constexpr int kStandardError = 2;
 
 void TellFileMessage(std::string_view tail, const std::string& path, std::error_code error)
 {
@@ -26,6 +24,11 @@ int Refuse(std::string_view why)
 {
     std::cerr << "quarnel-cli: " << why << '\n';
     return 2;
+}
+
+std::string Shown(const std::string& path)
+{
+    return platform::PathForTerminal(path);
 }
 
 std::optional<int> OpenSource(PatchSource& source, const std::string& path)
@@ -53,7 +56,7 @@ EditOutcome RunEdit(ProgressTracker& tracker, std::optional<bool> progress, cons
 {
     std::optional<ProgressLine> line;
     // A copy finds no lines: the line shows the bytes alone.
-    if (ShowsProgress(progress, output)) line.emplace(tracker, kStandardError, std::cerr, false);
+    if (ShowsProgress(progress, output)) line.emplace(tracker, platform::kStandardError, std::cerr, false);
     EditOutcome outcome = work(tracker);
     line.reset();
     return outcome;
@@ -68,9 +71,10 @@ int TellEditEnd(const EditOutcome& outcome)
     case EditEnd::CannotSave: CannotSave(outcome.path, outcome.error); break;
     }
     if (!outcome.partlyWritten.empty()) {
-        std::cerr << "quarnel-cli: " << outcome.partlyWritten
+        std::cerr << "quarnel-cli: " << Shown(outcome.partlyWritten)
                   << " was written in place and may be partly patched"
-                  << (outcome.backup.empty() ? std::string() : "; its old bytes are in " + outcome.backup)
+                  << (outcome.backup.empty() ? std::string()
+                                             : "; its old bytes are in " + Shown(outcome.backup))
                   << '\n';
     }
     return 1;

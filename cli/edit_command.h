@@ -18,6 +18,9 @@ namespace quarnel::cli {
 // <why>" on one line, and the exit status of a usage error, 2.
 int Refuse(std::string_view why);
 
+// A path for a message or a printed line, in the terminal's encoding.
+[[nodiscard]] std::string Shown(const std::string& path);
+
 // Opens `path` for `source`; on failure tells "ﾌｧｲﾙが開けません。" with the
 // file and the reason, and gives the exit status 1.
 [[nodiscard]] std::optional<int> OpenSource(PatchSource& source, const std::string& path);

@@ -161,7 +161,8 @@ std::string WriteLine(const ByteWrite& write, const std::string& old, const Writ
     std::string line;
     AppendNumberColumn(line, write.offset);
     line += "  " + ShowBytes(old) + " -> " + ShowBytes(write.bytes);
-    line += "  " + ShowValue(old, format) + " -> " + ShowValue(write.bytes, format);
+    // A text's value is UTF-8, for the terminal's encoding.
+    line += "  " + Utf8ForTerminal(ShowValue(old, format) + " -> " + ShowValue(write.bytes, format));
     return line;
 }
 
@@ -186,8 +187,8 @@ int RunPatchCommand(int argc, char** argv)
                       options.file + ".bak");
     }
     if (const PlanCheck check = CheckPlan(plan, source.Size()); check.fault == PlanFault::PastTheEnd) {
-        return Refuse("'" + options.assignments[check.first] + "' runs past the end of " + options.file +
-                      " (" + std::to_string(source.Size()) + " bytes)");
+        return Refuse("'" + options.assignments[check.first] + "' runs past the end of " +
+                      Shown(options.file) + " (" + std::to_string(source.Size()) + " bytes)");
     }
     // The bytes each write replaces, to be printed once it is written.
     std::vector<std::string> old(plan.writes.size());
@@ -207,8 +208,8 @@ int RunPatchCommand(int argc, char** argv)
     std::string printed;
     for (std::size_t i = 0; i < plan.writes.size(); ++i)
         printed += WriteLine(plan.writes[i], old[i], options.format) + "\n";
-    if (!outcome.backup.empty()) printed += "old file kept as " + outcome.backup + "\n";
-    std::cout << Utf8ForTerminal(printed) << std::flush;
+    if (!outcome.backup.empty()) printed += "old file kept as " + Shown(outcome.backup) + "\n";
+    std::cout << printed << std::flush;
     return 0;
 }
 

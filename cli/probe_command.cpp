@@ -164,8 +164,8 @@ std::optional<int> ReadCandidates(ProbeOptions& options)
     if (const std::error_code error = csv.Read(0, static_cast<std::size_t>(csv.Size()), text))
         return CannotRead(*options.candidates, error);
     CandidateOffsets read = ReadCandidateCsv(text);
-    if (!read.Ok()) return Refuse(*options.candidates + ": " + read.error);
-    if (read.offsets.empty()) return Refuse(*options.candidates + ": no candidates");
+    if (!read.Ok()) return Refuse(Shown(*options.candidates) + ": " + read.error);
+    if (read.offsets.empty()) return Refuse(Shown(*options.candidates) + ": no candidates");
     options.offsets = std::move(read.offsets);
     return std::nullopt;
 }
@@ -201,8 +201,8 @@ int RunProbeCommand(int argc, char** argv)
     const std::size_t size = ValueSize(options.format.type);
     for (const std::uint64_t offset : options.offsets) {
         if (offset > source.Size() || source.Size() - offset < size) {
-            return Refuse("offset " + std::to_string(offset) + " runs past the end of " + options.file +
-                          " (" + std::to_string(source.Size()) + " bytes)");
+            return Refuse("offset " + std::to_string(offset) + " runs past the end of " +
+                          Shown(options.file) + " (" + std::to_string(source.Size()) + " bytes)");
         }
     }
     // What the candidates hold now, which no probe value may be.
@@ -230,16 +230,21 @@ int RunProbeCommand(int argc, char** argv)
     const std::string tablePath = ProbeTableName(out);
     for (const ProbePlan::Copy& copy : plan.copies) {
         if (SameFile(options.file, copy.path))
-            return Refuse(copy.path + " is FILE itself; name another with -o");
+            return Refuse(Shown(copy.path) + " is FILE itself; name another with -o");
     }
-    if (SameFile(options.file, tablePath)) return Refuse(tablePath + " is FILE itself; name another with -o");
+    if (SameFile(options.file, tablePath))
+        return Refuse(Shown(tablePath) + " is FILE itself; name another with -o");
     if (CaughtSignal() != 0) return Interrupted();
 
     const EditOutcome outcome = RunEdit(tracker, options.progress, out, [&](SearchProgress& progress) {
         return SaveProbe(source, plan, tablePath, ProbeTableCsv(plan.rows, options.format.type), &progress);
     });
     if (!outcome.Ok()) return TellEditEnd(outcome);
-    std::cout << Utf8ForTerminal(ProbeTableCsv(plan.rows, options.format.type, "\n")) << std::flush;
+    // The table as saved, its lines ending in LF and the copies' names in the
+    // terminal's encoding.
+    std::vector<ProbeRow> shown = plan.rows;
+    for (ProbeRow& row : shown) row.copy = Shown(row.copy);
+    std::cout << ProbeTableCsv(shown, options.format.type, "\n") << std::flush;
     return 0;
 }
 

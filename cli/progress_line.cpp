@@ -2,29 +2,14 @@
 // the terminal's line erased; a message clears it the same way first.
 #include "cli/progress_line.h"
 
-#include <unistd.h>
+#include "core/io/platform.h"
 
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <streambuf>
 
 namespace quarnel::cli {
 namespace {
-
-// Writes all of `bytes` that the descriptor takes; what it refuses is lost,
-// as a message std::cerr could not write would be.
-void WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-        } else if (written < 0 && errno != EINTR) {
-            return;
-        }
-    }
-}
 
 // Bytes in binary units, "512 B", "1.5 MiB".
 std::string Bytes(std::uint64_t bytes)
@@ -136,7 +121,7 @@ ProgressLine::~ProgressLine()
     m_thread.join();
     if (m_drawn) Draw("");
     m_messages.rdbuf(m_messagesBefore);
-    WriteAll(m_fd, m_messageBuffer->Rest());
+    platform::WriteToStream(m_fd, m_messageBuffer->Rest());
 }
 
 void ProgressLine::WriteAbove(std::string_view lines)
@@ -144,14 +129,13 @@ void ProgressLine::WriteAbove(std::string_view lines)
     const std::lock_guard lock(m_mutex);
     if (m_drawn) Draw("");
     m_drawn = false;
-    WriteAll(m_fd, lines);
+    platform::WriteToStream(m_fd, lines);
 }
 
 void ProgressLine::Draw(const std::string& text) const
 {
-    const std::string line = "\r" + text + "\x1b[K";
     // A progress line that cannot be written is no failure of the search.
-    [[maybe_unused]] const ssize_t written = ::write(m_fd, line.data(), line.size());
+    platform::WriteToStream(m_fd, "\r" + text + "\x1b[K");
 }
 
 }  // namespace quarnel::cli

@@ -1,8 +1,6 @@
 // The five searches and track: one search without the windows, its report
 // written exactly as the results file would hold it (or, for track --csv,
 // its rows), as the search finds it.
-#include <unistd.h>
-
 #include <iostream>
 #include <optional>
 #include <string>
@@ -16,6 +14,7 @@
 #include "cli/usage.h"
 #include "core/base/progress_tracker.h"
 #include "core/base/version.h"
+#include "core/io/platform.h"
 #include "core/io/results_file_writer.h"
 #include "core/kernels/kernel_set.h"
 #include "core/report/report.h"
@@ -200,7 +199,7 @@ int RunSearchCommand(int argc, char** argv)
 
     std::optional<ProgressLine> progressLine;
     if (ShowsProgress(options.progress, options.output))
-        progressLine.emplace(tracker, STDERR_FILENO, std::cerr);
+        progressLine.emplace(tracker, platform::kStandardError, std::cerr);
     const int status =
         writer.NeedsSize() ? HoldThenSave(options, writer, tracker) : Stream(options, writer, tracker);
     progressLine.reset();

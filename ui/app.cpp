@@ -242,3 +242,18 @@ void TApplication::HandleException(const std::exception_ptr& error)
         ShowException(Exception(QStringLiteral("不明な例外が発生しました。")));
     }
 }
+
+int TellSaveEnd(SaveEnd end)
+{
+    switch (end) {
+    case SaveEnd::Saved: return 0;
+    case SaveEnd::Stopped:
+        // The old file is as it was, and nothing is left beside it. A program
+        // that is ending tells nothing more.
+        if (!Application->Terminated()) Application->MessageBox(QStringLiteral("保存を中止しました。"));
+        return 1;
+    case SaveEnd::Failed: break;
+    }
+    Application->MessageBox(QStringLiteral("ﾌｧｲﾙが保存できません。"));
+    return 1;
+}

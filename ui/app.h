@@ -14,6 +14,7 @@
 
 #include "core/base/progress_tracker.h"
 #include "ui/widgets/form_fonts.h"
+#include "ui/widgets/progress_save.h"
 
 class QTemporaryDir;
 class QTranslator;
@@ -140,6 +141,11 @@ private:
     quarnel::SearchProgress* m_progressHook = nullptr;
     std::unique_ptr<quarnel::DefaultSearcherScope> m_searcher;
 };
+
+// Tells how a window's save ended in the program's words (保存を中止しました。
+// for a stop, unless the program is ending; ﾌｧｲﾙが保存できません。 for a
+// failure); returns 0 when it saved, else 1.
+int TellSaveEnd(SaveEnd end);
 
 template <class T>
 void TApplication::CreateForm(T*& variable)

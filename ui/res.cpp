@@ -109,15 +109,5 @@ int SaveResults()
             return quarnel::SaveReportFile(report, path, quarnel::ReportEncoding::Cp932Crlf,
                                            quarnel::TemporaryFile::Unnamed, &Application->ProgressHook());
         });
-    switch (end) {
-    case SaveEnd::Saved: return 0;
-    case SaveEnd::Stopped:
-        // The old file is as it was, and nothing is left beside it. A program
-        // that is ending tells nothing more.
-        if (!Application->Terminated()) Application->MessageBox(QStringLiteral("保存を中止しました。"));
-        return 1;
-    case SaveEnd::Failed: break;
-    }
-    Application->MessageBox(QStringLiteral("ﾌｧｲﾙが保存できません。"));
-    return 1;
+    return TellSaveEnd(end);
 }

@@ -1,4 +1,5 @@
 // The local time that stamps a report, behind a seam so tests can fix it.
+// The system's own clock is SystemClock in core/io/system_clock.h.
 #pragma once
 
 #include <ctime>
@@ -10,12 +11,6 @@ public:
     virtual ~Clock() = default;
     // The current calendar time as local time.
     [[nodiscard]] virtual std::tm LocalNow() const = 0;
-};
-
-// The system's clock and time zone.
-class SystemClock final : public Clock {
-public:
-    [[nodiscard]] std::tm LocalNow() const override;
 };
 
 }  // namespace quarnel

@@ -1,12 +1,12 @@
-// CP932 <-> UTF-8 through glibc's iconv, which knows CP932 (IBM and NEC
-// extensions, 0x5C as the backslash) unlike its SHIFT_JIS table.
+// CP932 <-> UTF-8 through one table of our own (core/base/cp932_table.cpp,
+// Windows' code page 932 with the JIS names of nine characters), so that
+// Linux and Windows write the same bytes for the same text.
 #include "core/base/cp932.h"
 
-#include <iconv.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
+
+#include "core/base/cp932_table.h"
 
 namespace quarnel {
 namespace {
@@ -58,56 +58,100 @@ bool IsAscii(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// Converts `text`, replacing what cannot be converted with "?". Skips an
-// unconvertible character by its length in the source encoding.
-std::string Convert(const char* to, const char* from, std::string_view text,
-                    std::size_t (*sequenceLength)(std::string_view))
+void AppendUtf8(std::string& out, std::uint32_t code)
 {
-    // ASCII reads the same in both encodings: no converter needed, which
-    // spares a small search the loading of one.
-    if (IsAscii(text)) return std::string(text);
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        // No converter to be had (no memory left to load one): what is not
-        // ASCII cannot be converted, and each such byte becomes one "?".
-        std::string out(text);
-        for (char& c : out) {
-            if (static_cast<unsigned char>(c) >= 0x80) c = '?';
-        }
-        return out;
+    if (code < 0x80) {
+        out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | code >> 6));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xE0 | code >> 12));
+        out.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
     }
-    std::string out;
-    out.reserve(text.size() * 3 / 2 + 4);
-    char buffer[4096];
-    char* in = const_cast<char*>(text.data());
-    std::size_t inLeft = text.size();
-    while (inLeft > 0) {
-        char* outPtr = buffer;
-        std::size_t outLeft = sizeof buffer;
-        const std::size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
-        if (rc != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
-        // EILSEQ or EINVAL (a sequence cut short at the end): one "?" for it.
-        const std::size_t skip = std::min(inLeft, sequenceLength(std::string_view(in, inLeft)));
-        in += skip;
-        inLeft -= skip;
-        out.push_back('?');
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    iconv_close(cd);
-    return out;
+}
+
+// The code point of a well-formed UTF-8 sequence of `length` bytes.
+std::uint32_t DecodeUtf8(std::string_view text, std::size_t length)
+{
+    const auto lead = static_cast<unsigned char>(text[0]);
+    if (length == 1) return lead;
+    std::uint32_t code = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) code = code << 6 | (static_cast<unsigned char>(text[i]) & 0x3F);
+    return code;
+}
+
+// The CP932 code of a character above U+007F, or 0 when CP932 lacks it.
+std::uint16_t Cp932Code(std::uint32_t character)
+{
+    if (character > 0xFFFF) return 0;
+    const cp932::Encoding* begin = cp932::kEncodings;
+    const cp932::Encoding* end = begin + cp932::kEncodingCount;
+    const cp932::Encoding* found =
+        std::lower_bound(begin, end, character,
+                         [](const cp932::Encoding& entry, std::uint32_t c) { return entry.character < c; });
+    return found != end && found->character == character ? found->code : 0;
+}
+
+// The character of a two-byte code, or 0 when the code has none.
+std::uint16_t DoubleByteCharacter(unsigned char lead, unsigned char trail)
+{
+    const int row = lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + 31;
+    return cp932::kDoubleByte[row * cp932::kTrailBytes + (trail - cp932::kTrailFirst)];
 }
 
 }  // namespace
 
 std::string Utf8ToCp932(std::string_view utf8)
 {
-    return Convert("CP932", "UTF-8", utf8, Utf8SequenceLength);
+    if (IsAscii(utf8)) return std::string(utf8);
+    std::string out;
+    out.reserve(utf8.size());
+    while (!utf8.empty()) {
+        const std::size_t length = Utf8SequenceLength(utf8);
+        const auto lead = static_cast<unsigned char>(utf8.front());
+        if (length == 1 && lead < 0x80) {
+            out.push_back(static_cast<char>(lead));
+        } else if (const std::uint16_t code = length == 1 ? 0 : Cp932Code(DecodeUtf8(utf8, length))) {
+            if (code > 0xFF) out.push_back(static_cast<char>(code >> 8));
+            out.push_back(static_cast<char>(code & 0xFF));
+        } else {
+            out.push_back('?');
+        }
+        utf8.remove_prefix(length);
+    }
+    return out;
 }
 
 std::string Cp932ToUtf8(std::string_view cp932)
 {
-    return Convert("UTF-8", "CP932", cp932, Cp932SequenceLength);
+    if (IsAscii(cp932)) return std::string(cp932);
+    std::string out;
+    out.reserve(cp932.size() * 3 / 2 + 4);
+    while (!cp932.empty()) {
+        const std::size_t length = Cp932SequenceLength(cp932);
+        const auto lead = static_cast<unsigned char>(cp932[0]);
+        if (length == 1 && lead < 0x80) {
+            out.push_back(static_cast<char>(lead));
+        } else {
+            std::uint32_t character = 0;
+            if (length == 2) {
+                character = DoubleByteCharacter(lead, static_cast<unsigned char>(cp932[1]));
+            } else if (lead >= 0xA1 && lead <= 0xDF) {
+                character = 0xFF61 + (lead - 0xA1);  // half-width katakana
+            }
+            // A code with no character, or a byte that is none (0x80, 0xA0,
+            // 0xFD..0xFF, a lead byte without its second), is one "?".
+            if (character != 0) {
+                AppendUtf8(out, character);
+            } else {
+                out.push_back('?');
+            }
+        }
+        cp932.remove_prefix(length);
+    }
+    return out;
 }
 
 std::string Cp932ToUtf8Stream::Convert(std::string_view piece)

@@ -86,7 +86,9 @@ EditOutcome PatchInPlace(PatchSource& source, const PatchPlan& plan, SearchProgr
     if (error) return undo(Failed(EditEnd::CannotSave, error, *backup));
 
     // The file is written from the backup, so that it ends up exactly the
-    // kept bytes with the plan over them, whatever else changed it meanwhile.
+    // kept bytes with the plan over them, whatever else changed it meanwhile;
+    // it is let go of first, since Windows replaces no file held open.
+    source.File().Close();
     PatchSource keptBytes;
     if (const std::error_code opened = keptBytes.Open(*backup))
         return undo(Failed(EditEnd::CannotRead, opened, *backup));

@@ -57,7 +57,8 @@ struct EditOutcome {
 // written is refused with nothing made. When the patch fails or is stopped
 // before the file has changed, the backup is removed again: the file is as
 // it was and nothing is beside it. `progress` counts both copies (twice the
-// file's size).
+// file's size). `source` is closed once its bytes are kept (Windows replaces
+// no file that is held open).
 [[nodiscard]] EditOutcome PatchInPlace(PatchSource& source, const PatchPlan& plan,
                                        SearchProgress* progress = nullptr);
 

@@ -4,9 +4,9 @@
 
 #include <tuple>
 
-#include "core/base/clock.h"
 #include "core/base/message_sink.h"
 #include "core/base/texts.h"
+#include "core/io/system_clock.h"
 #include "core/report/report_lines.h"
 #include "core/search/search_files.h"
 

@@ -3,8 +3,6 @@
 // power cut leaves the old file or the new one, never a part of either.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,14 +10,17 @@
 #include <system_error>
 #include <variant>
 
+#include "core/io/platform.h"
+
 namespace quarnel {
 
 // How a save reaches the file its path names: Begin decides from what
 // FindSaveTarget finds there.
 enum class SaveMethod {
     // The usual case: a new file without a name (O_TMPFILE; where the file
-    // system refuses that, a short hidden name beside the target), synced
-    // and renamed over the old file at Commit, the folder synced after.
+    // system refuses that, and on Windows, a short hidden name beside the
+    // target), synced and renamed over the old file at Commit, the folder
+    // synced after.
     Replace,
     // The file itself, overwritten from its start after its whole size was
     // reserved, then cut to that size: a file with several hard links (which
@@ -87,26 +88,14 @@ public:
 
 private:
     ResultsFileWriter() = default;
-    [[nodiscard]] std::error_code BeginFolder(const std::string& folder);
-    [[nodiscard]] std::error_code BeginReplace(const struct stat* old, TemporaryFile temporary);
     [[nodiscard]] std::error_code BeginInPlace(const std::string& path);
-    [[nodiscard]] std::error_code CommitReplace();
-    [[nodiscard]] std::error_code NameUnnamedFile();
     void Close();
 
     SaveMethod m_method = SaveMethod::Replace;
-    int m_fd = -1;
-    bool m_ownsFd = true;
+    platform::File m_file;  // what is written, but for Replace
+    bool m_ownsFile = true;
     bool m_sync = true;
-    // Replace: the target's folder and its name there.
-    int m_folder = -1;
-    bool m_folderSyncable = true;
-    std::string m_name;
-    bool m_targetExisted = false;
-    // Replace with a named new file: its name, and its slot among the names a
-    // signal handler removes.
-    std::string m_tempName;
-    int m_pendingSlot = -1;
+    platform::Replacement m_replacement;  // Replace: the new file
     bool m_needsSize = false;
     std::uint64_t m_written = 0;
     std::error_code m_error;

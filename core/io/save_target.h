@@ -2,11 +2,11 @@
 // really written, and what kind of thing that is, which decides how it is written.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <string>
 #include <system_error>
 #include <variant>
+
+#include "core/io/platform.h"
 
 namespace quarnel {
 
@@ -21,8 +21,8 @@ struct SaveTarget {
     SaveTargetKind kind = SaveTargetKind::NewFile;
     // The file after following every link (a Descriptor: the name that led to it).
     std::string path;
-    int descriptor = -1;      // Descriptor only
-    struct stat existing {};  // RegularFile and Device: the file's status
+    int descriptor = -1;            // Descriptor only
+    platform::FileStatus existing;  // RegularFile and Device: the file's status
 };
 
 // Follows `path` through symbolic links one at a time (at most 40, as the
@@ -35,9 +35,9 @@ struct SaveTarget {
 // missing folder on the way is found later, when the file is made.
 [[nodiscard]] std::variant<SaveTarget, std::error_code> FindSaveTarget(const std::string& path);
 
-// The folder part and the name part of `path`, as the kernel reads them:
+// The folder part and the name part of `path`, as the system reads them:
 // "a" is "." and "a"; "/a" is "/" and "a".
-[[nodiscard]] std::string FolderOf(const std::string& path);
-[[nodiscard]] std::string NameOf(const std::string& path);
+using platform::FolderOf;
+using platform::NameOf;
 
 }  // namespace quarnel

@@ -1,10 +1,12 @@
-// One file open for a search: a raw descriptor read in large blocks.
+// One file open for a search, read in large blocks at offsets.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <system_error>
+
+#include "core/io/platform.h"
 
 namespace quarnel {
 
@@ -20,7 +22,7 @@ public:
     // directory, FIFO, socket or device is refused, and opening never blocks.
     [[nodiscard]] std::error_code Open(const std::string& path);
     void Close();
-    [[nodiscard]] bool IsOpen() const { return m_fd >= 0; }
+    [[nodiscard]] bool IsOpen() const { return m_file.IsOpen(); }
 
     // The size in bytes at the time of the call, or -1.
     [[nodiscard]] std::int64_t Length() const;
@@ -46,7 +48,7 @@ public:
     [[nodiscard]] std::uint64_t HoleFrom(std::uint64_t offset) const;
 
 private:
-    int m_fd = -1;
+    platform::File m_file;
 };
 
 }  // namespace quarnel

@@ -1,15 +1,10 @@
-// Chunks in memory and in the file. The file is made in the system's
-// temporary folder without a name (O_TMPFILE), or named and removed at once
-// where the folder's file system cannot do that.
+// Chunks in memory and in the file, which the platform layer makes in the
+// system's temporary folder so that nothing outlives the program.
 #include "core/report/record_store.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <new>
 #include <string>
 #include <system_error>
@@ -17,55 +12,21 @@
 namespace quarnel {
 namespace {
 
-std::string TemporaryFolder()
-{
-    const char* folder = std::getenv("TMPDIR");
-    return folder && *folder ? folder : "/tmp";
-}
-
-int OpenSpillFile()
-{
-    const std::string folder = TemporaryFolder();
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
-    std::string name = folder + "/quarnel-report-XXXXXX";
-    const int named = ::mkostemp(name.data(), O_CLOEXEC);
-    if (named >= 0) ::unlink(name.c_str());
-    return named;
-}
-
-bool WriteAllAt(int fd, const std::uint8_t* data, std::size_t size, std::uint64_t offset)
+// Reads all `size` bytes at `offset`; the records were written there, so a
+// short read is an error too.
+std::error_code ReadAllAt(const platform::File& file, std::uint8_t* data, std::size_t size,
+                          std::uint64_t offset)
 {
     while (size > 0) {
-        const ssize_t written = ::pwrite(fd, data, size, static_cast<off_t>(offset));
-        if (written > 0) {
-            data += written;
-            size -= static_cast<std::size_t>(written);
-            offset += static_cast<std::uint64_t>(written);
-        } else if (written < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return false;
-        }
+        std::error_code error;
+        const std::size_t got = platform::ReadAt(file, offset, data, size, error);
+        if (error) return error;
+        if (got == 0) return std::make_error_code(std::errc::io_error);
+        data += got;
+        size -= got;
+        offset += got;
     }
-    return true;
-}
-
-bool ReadAllAt(int fd, std::uint8_t* data, std::size_t size, std::uint64_t offset)
-{
-    while (size > 0) {
-        const ssize_t got = ::pread(fd, data, size, static_cast<off_t>(offset));
-        if (got > 0) {
-            data += got;
-            size -= static_cast<std::size_t>(got);
-            offset += static_cast<std::uint64_t>(got);
-        } else if (got < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return false;
-        }
-    }
-    return true;
+    return {};
 }
 
 }  // namespace
@@ -78,31 +39,23 @@ std::uint64_t DefaultReportMemory()
         const unsigned long long bytes = std::strtoull(text, &end, 10);
         if (errno == 0 && end != text && *end == '\0') return bytes;
     }
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || pageSize <= 0) return std::uint64_t{1} << 30;
-    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 4;
+    const std::optional<std::uint64_t> memory = platform::PhysicalMemory();
+    return memory ? *memory / 4 : std::uint64_t{1} << 30;
 }
 
 RecordStore::RecordStore(std::uint64_t memoryBudget) : m_budget(memoryBudget) {}
 
-RecordStore::~RecordStore()
-{
-    if (m_fd >= 0) ::close(m_fd);
-}
+RecordStore::~RecordStore() = default;
 
 bool RecordStore::MoveToFile(std::size_t index)
 {
     if (m_fileFailed) return false;
-    if (m_fd < 0) {
-        m_fd = OpenSpillFile();
-        if (m_fd < 0) {
-            m_fileFailed = true;
-            return false;
-        }
+    if (!m_file.IsOpen() && platform::OpenSpillFile(m_file)) {
+        m_fileFailed = true;
+        return false;
     }
     Chunk& chunk = m_chunks[index];
-    if (!WriteAllAt(m_fd, chunk.memory.get(), chunk.used, m_fileEnd)) {
+    if (platform::WriteAllAt(m_file, m_fileEnd, chunk.memory.get(), chunk.used)) {
         // What was written past m_fileEnd is not counted; the next try
         // writes over it.
         return false;
@@ -172,8 +125,9 @@ const std::uint8_t* RecordStore::Window::Bytes(const RecordStore& store, std::si
         return m_buffer.data() + (position - m_from);
     }
     m_buffer.resize(std::max(end - position, m_buffer.size()));
-    if (!ReadAllAt(store.m_fd, m_buffer.data(), end - position, chunk.fileOffset + position)) {
-        throw std::system_error(errno ? errno : EIO, std::generic_category(), "reading the report's records");
+    if (const std::error_code error =
+            ReadAllAt(store.m_file, m_buffer.data(), end - position, chunk.fileOffset + position)) {
+        throw std::system_error(error, "reading the report's records");
     }
     m_chunk = index;
     m_from = position;

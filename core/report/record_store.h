@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/io/platform.h"
+
 namespace quarnel {
 
 // The memory a report's records may take before they go to a file: the
@@ -66,7 +68,7 @@ private:
     std::uint64_t m_budget;
     std::vector<Chunk> m_chunks;
     std::uint64_t m_memoryBytes = 0;
-    int m_fd = -1;  // the file, once needed
+    platform::File m_file;  // the file, once needed
     bool m_fileFailed = false;
     std::uint64_t m_fileEnd = 0;
 };

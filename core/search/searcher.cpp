@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core/base/clock.h"
 #include "core/base/message_sink.h"
 #include "core/base/search_progress.h"
 #include "core/base/texts.h"
 #include "core/io/block_reader.h"
+#include "core/io/system_clock.h"
 #include "core/kernels/kernel_set.h"
 #include "core/report/report_lines.h"
 #include "core/report/report_sink.h"

@@ -233,10 +233,19 @@ TEST(ProbeSave, ATableThatCannotBeWrittenLeavesNoCopy)
                                      std::vector<std::uint64_t>{9});
     PatchSource source;
     ASSERT_FALSE(source.Open(path));
-    const EditOutcome outcome = SaveProbe(source, plan, "/dev/full", "copy,value,offset\r\n");
-    EXPECT_EQ(outcome.end, EditEnd::CannotSave);
-    EXPECT_EQ(outcome.path, "/dev/full");
-    EXPECT_FALSE(std::filesystem::exists(out));
+    // A folder that is not there, and (where there is one) a device that is
+    // always full, which takes the file but not its bytes.
+    std::vector<std::string> tables = {dir.File("none/table.csv")};
+#ifndef _WIN32
+    tables.push_back("/dev/full");
+#endif
+    for (const std::string& table : tables) {
+        SCOPED_TRACE(table);
+        const EditOutcome outcome = SaveProbe(source, plan, table, "copy,value,offset\r\n");
+        EXPECT_EQ(outcome.end, EditEnd::CannotSave);
+        EXPECT_EQ(outcome.path, table);
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
 }
 
 TEST(CandidateCsv, OffsetsFromTheFirstColumnOfATrackingCsv)

@@ -231,9 +231,15 @@ TEST(ReportStorage, ARecordFileReadsBackAsMemory)
     Fill(inMemory);
     ASSERT_EQ(inMemory.MatchFileBytes(), 0u);
 
+#ifdef _WIN32
+    ::_putenv_s("QUARNEL_REPORT_MEMORY", "2000000");
+    Report spilled;  // its budget from the environment
+    ::_putenv_s("QUARNEL_REPORT_MEMORY", "");
+#else
     ::setenv("QUARNEL_REPORT_MEMORY", "2000000", 1);
     Report spilled;  // its budget from the environment
     ::unsetenv("QUARNEL_REPORT_MEMORY");
+#endif
     Fill(spilled);
     EXPECT_GT(spilled.MatchFileBytes(), std::uint64_t{2} << 20);
     EXPECT_LE(spilled.MatchStorageBytes(), std::uint64_t{4} << 20) << "memory stays near the budget";

@@ -1,12 +1,11 @@
 // Every kernel against a byte-by-byte loop written here from the rules, at
 // lengths around each vector edge; and whole searches across block edges and
 // sparse holes against the same loop.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -206,12 +205,13 @@ TEST_F(BlockEdgeTest, SparseFilesSearchLikeTheirZeros)
     for (const auto& [path, bytes, from, size] :
          {std::tuple{pathA, &a, std::size_t{1024 * 1024}, dataA.size()},
           std::tuple{pathB, &b, kSize - 100 * 1024, dataB.size()}}) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::pwrite(fd, bytes->data() + from, size, static_cast<off_t>(from)),
-                  static_cast<ssize_t>(size));
-        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(kSize)), 0);
-        ::close(fd);
+        // Sized first, then written where the data are: the rest stays a hole.
+        std::ofstream(path, std::ios::binary).close();
+        std::filesystem::resize_file(path, kSize);
+        std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(static_cast<std::streamoff>(from));
+        file.write(reinterpret_cast<const char*>(bytes->data() + from), static_cast<std::streamsize>(size));
+        ASSERT_TRUE(file.good());
     }
     for (const RuleCase& rule :
          {RuleCase{4, 0, 0, 0}, RuleCase{1, 0xff, 0, 0}, RuleCase{0, 0xfe, 0, 0}, RuleCase{3, 0, 0, 1}}) {

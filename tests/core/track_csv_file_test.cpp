@@ -109,7 +109,9 @@ TEST_F(TrackCsvFileTest, WritesTheBytesOfWriteTrackCsvHoweverTheFileIsReached)
         EXPECT_TRUE(ReadFile(path) == expected);
         if (c.hardLinked) {
             EXPECT_TRUE(std::filesystem::equivalent(path, other)) << "the links became two files";
+#ifndef _WIN32  // the Windows C library's stat counts every file's links as 1
             EXPECT_EQ(std::filesystem::hard_link_count(path), 2u);
+#endif
         }
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), c.hardLinked ? 2 : 1);
     }
@@ -117,6 +119,9 @@ TEST_F(TrackCsvFileTest, WritesTheBytesOfWriteTrackCsvHoweverTheFileIsReached)
 
 TEST_F(TrackCsvFileTest, FullDeviceFailsWithNoSpace)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no device that is always full";
+#endif
     Search(10);
     const SaveOutcome outcome = SaveTrackCsvFile(m_report, m_names, ValueType::U8, "/dev/full");
     EXPECT_FALSE(outcome.ok);

@@ -582,7 +582,15 @@ std::optional<std::int32_t> ReferenceParseHex(std::string_view text)
     char* end = nullptr;
     errno = 0;
     const unsigned long long value = std::strtoull(start, &end, 16);
-    if (end == start) return std::nullopt;
+    if (end == start) {
+        // "0x" with no digit after it: glibc reads the "0", as "%x" does;
+        // msvcrt (the Windows build's C library) reads nothing.
+        const std::size_t first = copy.find_first_not_of(" \t\n\v\f\r");
+        std::string_view rest = first == std::string::npos ? "" : std::string_view(copy).substr(first);
+        if (rest.starts_with('+') || rest.starts_with('-')) rest.remove_prefix(1);
+        if (rest.starts_with("0x") || rest.starts_with("0X")) return 0;
+        return std::nullopt;
+    }
     if (errno == ERANGE) {
         const std::size_t first = copy.find_first_not_of(" \t\n\v\f\r");
         const bool negative = first != std::string::npos && copy[first] == '-';

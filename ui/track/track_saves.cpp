@@ -13,21 +13,6 @@
 
 namespace {
 
-// Tells how a save ended, as the results window does; 0 when saved.
-int TellSaveEnd(SaveEnd end)
-{
-    switch (end) {
-    case SaveEnd::Saved: return 0;
-    case SaveEnd::Stopped:
-        // The old file is as it was. A program that is ending tells nothing more.
-        if (!Application->Terminated()) Application->MessageBox(QStringLiteral("保存を中止しました。"));
-        return 1;
-    case SaveEnd::Failed: break;
-    }
-    Application->MessageBox(QStringLiteral("ﾌｧｲﾙが保存できません。"));
-    return 1;
-}
-
 // Runs `dialog` from its first filter; whether the user chose a file.
 bool AskForFile(SaveDialog& dialog)
 {
