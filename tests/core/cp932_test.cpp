@@ -59,8 +59,16 @@ std::optional<std::string> SystemToCp932(std::uint32_t c)
 #else
 std::optional<std::string> Iconv(const char* to, const char* from, const std::string& text)
 {
-    static std::map<std::string, iconv_t> converters;
-    iconv_t& cd = converters[std::string(to) + from];
+    // Opened once for all the codes, and closed at exit.
+    struct Converters {
+        std::map<std::string, iconv_t> open;
+        ~Converters()
+        {
+            for (const auto& [name, converter] : open) iconv_close(converter);
+        }
+    };
+    static Converters converters;
+    iconv_t& cd = converters.open[std::string(to) + from];
     if (!cd) cd = iconv_open(to, from);
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char buffer[16];
@@ -180,7 +188,9 @@ TEST(Cp932, DisputedCharactersAndBytes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Utf8ToCp932(c.utf8), c.cp932);
-        if (!c.readBack.empty()) EXPECT_EQ(Cp932ToUtf8(c.cp932), c.readBack);
+        if (!c.readBack.empty()) {
+            EXPECT_EQ(Cp932ToUtf8(c.cp932), c.readBack);
+        }
     }
     EXPECT_EQ(Cp932ToUtf8("\xee\xef"), "ⅰ") << "NEC-selected IBM row reads as the character";
     EXPECT_EQ(Cp932ToUtf8("\x80.\xa0.\xfd.\xfe.\xff"), "?.?.?.?.?");

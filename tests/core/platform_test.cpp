@@ -54,7 +54,9 @@ TEST(Platform, SaveReplacesTheFileOnlyWhenWholeAndAbortLeavesItAsItWas)
             ASSERT_FALSE(writer.Write("new "));
             ASSERT_FALSE(writer.Write("contents"));
             EXPECT_EQ(ReadFile(path), "old contents");
-            if (commit) ASSERT_FALSE(writer.Commit());
+            if (commit) {
+                ASSERT_FALSE(writer.Commit());
+            }
         }
         EXPECT_EQ(ReadFile(path), commit ? "new contents" : "old contents");
         EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"report.txt"});
