@@ -7,10 +7,12 @@ namespace quarnel::cli {
 
 // Each command's entry, from its own file.
 const Command& SearchCommand();
+const Command& PatchCommand();
+const Command& ProbeCommand();
 
 std::span<const Command> Commands()
 {
-    static const std::array commands = {SearchCommand()};
+    static const std::array commands = {SearchCommand(), PatchCommand(), ProbeCommand()};
     return commands;
 }
 

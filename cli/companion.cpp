@@ -48,6 +48,11 @@ std::string ForTerminal(std::string_view cp932)
     return platform::TerminalIsCp932() ? std::string(cp932) : Cp932ToUtf8(cp932);
 }
 
+std::string Utf8ForTerminal(std::string_view utf8)
+{
+    return platform::TerminalIsCp932() ? Utf8ToCp932(utf8) : std::string(utf8);
+}
+
 void StderrSink::ShowMessage(std::string_view cp932)
 {
     std::cerr << ForTerminal(cp932) << '\n';

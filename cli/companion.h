@@ -29,6 +29,8 @@ void CatchSignals(ProgressTracker* tracker);
 
 // A text for the user: CP932 as it is where the terminal speaks it, else UTF-8.
 [[nodiscard]] std::string ForTerminal(std::string_view cp932);
+// The same for a UTF-8 text: converted to CP932 where the terminal speaks it.
+[[nodiscard]] std::string Utf8ForTerminal(std::string_view utf8);
 
 // Messages of the core, on standard error in the terminal's encoding.
 class StderrSink final : public MessageSink {

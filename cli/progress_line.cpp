@@ -42,12 +42,12 @@ std::string Duration(double seconds)
 
 }  // namespace
 
-std::string ProgressText(const ProgressTracker::Figures& figures)
+std::string ProgressText(const ProgressTracker::Figures& figures, bool countsLines)
 {
     std::string text = Bytes(figures.done);
     if (figures.total > 0) text += " / " + Bytes(figures.total);
     if (const std::optional<int> percent = figures.Percent()) text += "  " + std::to_string(*percent) + "%";
-    text += "  " + std::to_string(figures.lines) + (figures.lines == 1 ? " line" : " lines");
+    if (countsLines) text += "  " + std::to_string(figures.lines) + (figures.lines == 1 ? " line" : " lines");
     if (figures.speed) text += "  " + Bytes(static_cast<std::uint64_t>(*figures.speed)) + "/s";
     if (figures.secondsLeft) text += "  " + Duration(*figures.secondsLeft) + " left";
     return text;
@@ -88,9 +88,10 @@ private:
     std::string m_pending;
 };
 
-ProgressLine::ProgressLine(const ProgressTracker& tracker, int fd, std::ostream& messages)
+ProgressLine::ProgressLine(const ProgressTracker& tracker, int fd, std::ostream& messages, bool countsLines)
     : m_tracker(tracker),
       m_fd(fd),
+      m_countsLines(countsLines),
       m_messages(messages),
       m_messageBuffer(std::make_unique<MessageBuffer>(*this))
 {
@@ -98,7 +99,7 @@ ProgressLine::ProgressLine(const ProgressTracker& tracker, int fd, std::ostream&
         m_thread = std::thread([this] {
             std::unique_lock lock(m_mutex);
             while (!m_wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_stop; })) {
-                Draw(ProgressText(m_tracker.Read()));
+                Draw(ProgressText(m_tracker.Read(), m_countsLines));
                 m_drawn = true;
             }
         });

@@ -16,8 +16,9 @@
 
 namespace quarnel::cli {
 
-// "1.5 GiB / 4.0 GiB  37%  1,234 lines  750 MB/s  3 s left": what is known.
-[[nodiscard]] std::string ProgressText(const ProgressTracker::Figures& figures);
+// "1.5 GiB / 4.0 GiB  37%  1,234 lines  750 MB/s  3 s left": what is known;
+// without the lines for work that finds none (a copy).
+[[nodiscard]] std::string ProgressText(const ProgressTracker::Figures& figures, bool countsLines = true);
 
 class ProgressLine {
 public:
@@ -26,7 +27,7 @@ public:
     // it ends: what is written there goes out a whole line at a time through
     // WriteAbove. Shows nothing, and takes nothing over, where no thread can
     // be had.
-    ProgressLine(const ProgressTracker& tracker, int fd, std::ostream& messages);
+    ProgressLine(const ProgressTracker& tracker, int fd, std::ostream& messages, bool countsLines = true);
     // Stops, clears the line, and gives `messages` back with any part of a
     // line still held written out.
     ~ProgressLine();
@@ -45,6 +46,7 @@ private:
 
     const ProgressTracker& m_tracker;
     int m_fd;
+    bool m_countsLines;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stop = false;

@@ -1,6 +1,6 @@
 # bash completion for quarnel-cli: its options, the modes and the values they
-# take, and file names after -A, -B and -o. Needs nothing of the
-# bash-completion package's helpers.
+# take, and file names after -A, -B and -o and for patch's and probe's files.
+# Needs nothing of the bash-completion package's helpers.
 
 # The values an option takes, blank-separated; nothing for any other word.
 _quarnel_cli_values()
@@ -9,7 +9,12 @@ _quarnel_cli_values()
         --mode) echo 'value pair match change diff' ;;
         --target) echo 'A B' ;;
         --sign) echo '+ -' ;;
-        --type) echo 'u8 s8 u16 s16 u32 s32 u64 s64 f32 f64' ;;
+        --type)
+            echo 'u8 s8 u16 s16 u32 s32 u64 s64 f32 f64'
+            # patch also writes texts.
+            [[ ${COMP_WORDS[1]-} == patch ]] && echo text
+            ;;
+        --encoding) echo 'cp932 utf-8 utf-16le utf-16be' ;;
     esac
 }
 
@@ -52,6 +57,23 @@ _quarnel_cli()
         fi
         return
     fi
+    # patch and probe: their options, the values of --type and --encoding,
+    # and file names for FILE, -o and --candidates; offsets are the user's.
+    if [[ ${COMP_WORDS[1]-} == patch || ${COMP_WORDS[1]-} == probe ]] && ((COMP_CWORD > 1)); then
+        if [[ $prev == --type || $prev == --encoding ]]; then
+            mapfile -t COMPREPLY < <(compgen -W "$(_quarnel_cli_values "$prev")" -- "$cur")
+        elif [[ $prev == --values ]]; then
+            return
+        elif [[ $prev == -o || $prev == --candidates || $cur != -* ]]; then
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+        elif [[ ${COMP_WORDS[1]} == patch ]]; then
+            mapfile -t COMPREPLY < <(compgen -W '--type --big-endian --encoding -o --in-place --progress --no-progress --help' -- "$cur")
+        else
+            mapfile -t COMPREPLY < <(compgen -W '--type --big-endian --values --candidates -o --progress --no-progress --help' -- "$cur")
+        fi
+        return
+    fi
     case $prev in
         --mode | --target | --sign)
             mapfile -t COMPREPLY < <(compgen -W "$(_quarnel_cli_values "$prev")" -- "$cur")
@@ -68,7 +90,7 @@ _quarnel_cli()
             return
             ;;
     esac
-    mapfile -t COMPREPLY < <(compgen -W 'track --mode -A -B --value-a --value-b --target --sign -o --utf8 --progress --no-progress --help -h --version --type --big-endian --aligned --csv' -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W 'track --mode -A -B --value-a --value-b --target --sign -o --utf8 --progress --no-progress --help -h --version --type --big-endian --aligned --csv patch probe --encoding --in-place --values --candidates' -- "$cur")
 }
 
 complete -F _quarnel_cli quarnel-cli

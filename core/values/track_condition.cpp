@@ -299,6 +299,12 @@ ConditionParse ParseCondition(std::string_view text, ValueType type, bool isFirs
     return parse;
 }
 
+std::optional<std::uint64_t> ParseTypedNumber(std::string_view whole, std::string_view number, ValueType type,
+                                              std::string& error)
+{
+    return ParseValue(whole, number, type, error);
+}
+
 std::string ConditionText(const TrackCondition& condition, ValueType type)
 {
     switch (condition.kind) {

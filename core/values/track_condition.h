@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -85,6 +86,13 @@ struct ConditionParse {
 // optional fraction and exponent, an optional "-"), finite, within the type's
 // finite range, and not so small that it rounds to zero; K must be above 0.
 [[nodiscard]] ConditionParse ParseCondition(std::string_view text, ValueType type, bool isFirst);
+
+// A number V of `type` as "=V" reads it (the same rules and messages), as
+// the type's bits: `whole` is the text that holds it, quoted in the message.
+// Empty, with `error` set to one line of English, when it is none. The patch
+// and probe commands read the values they write with it.
+[[nodiscard]] std::optional<std::uint64_t> ParseTypedNumber(std::string_view whole, std::string_view number,
+                                                            ValueType type, std::string& error);
 
 // The canonical text of a condition of `type`, which ParseCondition reads
 // back to the same condition: numbers in decimal, f32 and f64 in the shortest

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -30,6 +31,8 @@
 #include "ui/main.h"
 #include "ui/res.h"
 #include "ui/startup.h"
+#include "ui/track/patch_dialog.h"
+#include "ui/track/probe_dialog.h"
 #include "ui/track/track.h"
 #include "ui/track/track_search.h"
 #include "ui/ver.h"
@@ -59,11 +62,10 @@ void Shoot(QWidget* window, const char* name)
     Save(window->grab().toImage(), name);
 }
 
-// A window with one of its menus open: the menu is a window of its own, so
+// A window with a menu open over it: the menu is a window of its own, so
 // the two pictures are put together where they stand on the screen.
-void ShootWithMenu(QMainWindow* window, QMenu* menu, const char* name)
+void ShootWithOpenMenu(QWidget* window, QMenu* menu, const char* name)
 {
-    window->menuBar()->setActiveAction(menu->menuAction());
     QApplication::processEvents();
     const QImage body = window->grab().toImage();
     const QImage popup = menu->grab().toImage();
@@ -77,6 +79,13 @@ void ShootWithMenu(QMainWindow* window, QMenu* menu, const char* name)
     painter.end();
     menu->hide();
     Save(both, name);
+}
+
+// A window with one of its menu bar's menus open.
+void ShootWithMenu(QMainWindow* window, QMenu* menu, const char* name)
+{
+    window->menuBar()->setActiveAction(menu->menuAction());
+    ShootWithOpenMenu(window, menu, name);
 }
 
 // Two small files that differ here and there, in a fixed folder so the
@@ -148,6 +157,32 @@ void ShootTrackWindow(const std::filesystem::path& folder)
         }
     });
     Form4->DrawGrid1DblClick(Form4->DrawGrid1->model()->index(0, 0));
+
+    // The candidates' context menu over the selected candidates, and the two
+    // dialogs of its writes: the value dialog as the user types, and the
+    // verification copy made (in the sample folder) with a value read back.
+    Form4->DrawGrid1->selectAll();
+    QTableView* table = Form4->DrawGrid1;
+    const QPoint at = table->visualRect(table->model()->index(1, 0)).center();
+    Form4->PopupMenu1->popup(table->viewport()->mapToGlobal(at));
+    ShootWithOpenMenu(Form4, Form4->PopupMenu1, "track_context_menu.png");
+    QTimer::singleShot(300, [] {
+        if (auto* dialog = qobject_cast<PatchDialog*>(QApplication::activeModalWidget())) {
+            dialog->Edit1->setText(QStringLiteral("99999"));
+            Shoot(dialog, "patch_dialog.png");
+            dialog->reject();
+        }
+    });
+    Form4->K4Click();
+    QTimer::singleShot(300, [] {
+        if (auto* dialog = qobject_cast<ProbeDialog*>(QApplication::activeModalWidget())) {
+            dialog->Button1Click();
+            dialog->Edit1->setText(QStringLiteral("2002"));
+            Shoot(dialog, "probe_dialog.png");
+            dialog->accept();
+        }
+    });
+    Form4->K5Click();
     Form4->hide();
 }
 

@@ -104,6 +104,26 @@ std::vector<Case> Cases()
     cases.push_back({"usage_hex_prefix_only", {"--mode", "0", "--value-a", "0x"}});
     cases.push_back({"usage_unknown_option", {"--mode", "0", "--fast"}});
     cases.push_back({"usage_track", {"track", "--type", "u8", "a.bin", ">"}});
+    cases.push_back({"patch_copy",
+                     {"patch", "--type", "u32", "-o", "out.bin", "a.bin", "0=1200", "0x10=4294967295"},
+                     {},
+                     "out.bin"});
+    cases.push_back({"patch_f64_big_endian",
+                     {"patch", "--type", "f64", "--big-endian", "-o", "out.bin", "データ.bin", "8=-2.5e-3"},
+                     {},
+                     "out.bin"});
+    cases.push_back(
+        {"patch_text",
+         {"patch", "--type", "text", "--encoding", "cp932", "-o", "out.bin", "データ.bin", "4=ゆうしゃ"},
+         {},
+         "out.bin"});
+    cases.push_back({"patch_refused", {"patch", "--type", "s8", "-o", "out.bin", "a.bin", "0=0xFF"}});
+    cases.push_back(
+        {"patch_past_the_end", {"patch", "--type", "u16", "-o", "out.bin", "a.bin", "3150048=1"}});
+    cases.push_back({"probe_split",
+                     {"probe", "--type", "u16", "-o", "p.bin", "a.bin", "0", "1", "6"},
+                     {},
+                     "p.bin.probe.csv"});
     cases.push_back({"help", {"--help"}});
     cases.push_back({"version", {"--version"}, {"QUARNEL_KERNEL=plain"}});
     return cases;

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,8 +23,12 @@
 #include "ui/track/candidate_copy.h"
 #include "ui/track/candidate_dialog.h"
 #include "ui/track/candidate_model.h"
+#include "ui/track/candidate_selection.h"
 #include "ui/track/candidate_table.h"
+#include "ui/track/patch_dialog.h"
+#include "ui/track/probe_dialog.h"
 #include "ui/track/track_conditions.h"
+#include "ui/track/track_edits.h"
 #include "ui/track/track_saves.h"
 #include "ui/track/track_search.h"
 #include "ui/widgets/form_anchors.h"
@@ -54,6 +59,9 @@ TForm4::TForm4(QWidget* parent) : QMainWindow(parent), m_ui(std::make_unique<Ui:
     N1 = m_ui->N1;
     K2 = m_ui->K2;
     K3 = m_ui->K3;
+    N3 = m_ui->N3;
+    K4 = m_ui->K4;
+    K5 = m_ui->K5;
     N2 = m_ui->N2;
     KC1 = m_ui->KC1;
     E1 = m_ui->E1;
@@ -114,7 +122,7 @@ TForm4::TForm4(QWidget* parent) : QMainWindow(parent), m_ui(std::make_unique<Ui:
     DrawGrid1->addAction(KE1);
 
     ComboBox1->setCurrentIndex(kStartTypeIndex);
-    for (QAction* needsReport : {K2, K3, KE1}) needsReport->setEnabled(false);
+    for (QAction* needsReport : {K2, K3, KE1, K4, K5}) needsReport->setEnabled(false);
 
     // The client area is the form's; the window takes it plus the menu bar.
     const QSize client(480, 400);
@@ -146,6 +154,16 @@ TForm4::TForm4(QWidget* parent) : QMainWindow(parent), m_ui(std::make_unique<Ui:
     SaveDialog2->SetDefaultExt(QStringLiteral("csv"));
     CandidateDialog1 = new CandidateDialog(this);
     CandidateDialog1->setObjectName(QStringLiteral("CandidateDialog1"));
+    PatchDialog1 = new PatchDialog(this);
+    PatchDialog1->setObjectName(QStringLiteral("PatchDialog1"));
+    ProbeDialog1 = new ProbeDialog(this);
+    ProbeDialog1->setObjectName(QStringLiteral("ProbeDialog1"));
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->addActions({K4, K5});
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(KE1);
+    DrawGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
 
     m_snapshots = std::make_unique<SnapshotList>(*StringGrid1);
     m_conditions = std::make_unique<TrackConditions>(*m_snapshots, *StringGrid1);
@@ -181,6 +199,9 @@ void TForm4::BindEvents()
     connect(K3, &QAction::triggered, this, &TForm4::K3Click);
     connect(KC1, &QAction::triggered, this, &TForm4::KC1Click);
     connect(KE1, &QAction::triggered, this, &TForm4::KE1Click);
+    connect(K4, &QAction::triggered, this, &TForm4::K4Click);
+    connect(K5, &QAction::triggered, this, &TForm4::K5Click);
+    connect(DrawGrid1, &QWidget::customContextMenuRequested, this, &TForm4::DrawGrid1ContextPopup);
 }
 
 quarnel::ValueType TForm4::ChosenType() const
@@ -301,7 +322,8 @@ void TForm4::ShowCandidates(const quarnel::SearchResult& result)
     const bool hasReport = report.LineCount() > 0;
     K2->setEnabled(hasReport);
     K3->setEnabled(hasReport);
-    KE1->setEnabled(m_candidates->CandidateCount() > 0);
+    for (QAction* needsCandidates : {KE1, K4, K5})
+        needsCandidates->setEnabled(m_candidates->CandidateCount() > 0);
 }
 
 void TForm4::DrawGrid1DblClick(const QModelIndex& index)
@@ -331,6 +353,49 @@ void TForm4::KE1Click()
 {
     if (CopySelectedCandidates(*DrawGrid1, *m_candidates, m_search->TrackReport()) == CandidateCopy::TooLarge)
         Application->MessageBox(QStringLiteral("選択範囲が大きすぎるため、コピーできません。"));
+}
+
+void TForm4::DrawGrid1ContextPopup(const QPoint& at)
+{
+    PopupMenu1->popup(DrawGrid1->viewport()->mapToGlobal(at));
+}
+
+std::vector<std::uint64_t> TForm4::EditedCandidates()
+{
+    std::vector<std::uint64_t> offsets = SelectedOffsets(*DrawGrid1, *m_candidates, kMaxEditedCandidates);
+    if (offsets.empty()) {
+        Application->MessageBox(QStringLiteral("候補を選択してください。"));
+    } else if (offsets.size() > kMaxEditedCandidates) {
+        Application->MessageBox(
+            QStringLiteral("選択された候補が多すぎます。一度に%L1件までです。").arg(kMaxEditedCandidates));
+        offsets.clear();
+    }
+    return offsets;
+}
+
+void TForm4::K4Click()
+{
+    if (!m_searched) return;
+    std::vector<std::uint64_t> offsets = EditedCandidates();
+    if (offsets.empty()) return;
+    PatchDialog1->Fill(*m_searched, m_searchedNames, offsets);
+    if (PatchDialog1->exec() != QDialog::Accepted) return;
+    const EditSubject subject{*m_searched, m_searchedNames,
+                              static_cast<std::size_t>(PatchDialog1->Snapshot()), std::move(offsets)};
+    std::ignore = WritePatch(this, subject, PatchDialog1->Plan(), PatchDialog1->InPlace(),
+                             {m_search->Progress(), m_search->ProgressHook()});
+}
+
+void TForm4::K5Click()
+{
+    if (!m_searched) return;
+    std::vector<std::uint64_t> offsets = EditedCandidates();
+    if (offsets.empty()) return;
+    ProbeDialog1->Fill(*m_searched, m_searchedNames, std::move(offsets),
+                       {m_search->Progress(), m_search->ProgressHook()});
+    std::ignore = ProbeDialog1->exec();
+    if (const std::optional<std::uint64_t> offset = ProbeDialog1->IdentifiedOffset())
+        SelectCandidate(*DrawGrid1, *m_candidates, *offset);
 }
 
 int TForm4::SaveTrackReport()

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/report/report.h"
 #include "core/search/search_result.h"
@@ -16,6 +17,8 @@
 
 class CandidateDialog;
 class CandidateModel;
+class PatchDialog;
+class ProbeDialog;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -54,6 +57,9 @@ public:
     QAction* N1 = nullptr;
     QAction* K2 = nullptr;  // 結果を保存, Ctrl+S
     QAction* K3 = nullptr;  // CSVで保存
+    QAction* N3 = nullptr;
+    QAction* K4 = nullptr;  // 値を書き換え..., also in PopupMenu1
+    QAction* K5 = nullptr;  // 検証用ｺﾋﾟｰを作成..., also in PopupMenu1
     QAction* N2 = nullptr;
     QAction* KC1 = nullptr;  // 閉じる
     QMenu* E1 = nullptr;
@@ -81,6 +87,9 @@ public:
     SaveDialog* SaveDialog1 = nullptr;     // the report
     SaveDialog* SaveDialog2 = nullptr;     // the CSV
     CandidateDialog* CandidateDialog1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;  // DrawGrid1's context menu: K4, K5 and KE1
+    PatchDialog* PatchDialog1 = nullptr;
+    ProbeDialog* ProbeDialog1 = nullptr;
 
     // The columns of StringGrid1.
     static constexpr int kPathColumn = SnapshotList::kPathColumn;
@@ -133,6 +142,12 @@ public:
     void K3Click();
     void KC1Click();
     void KE1Click();
+    // 値を書き換え... and 検証用ｺﾋﾟｰを作成... for the selected candidates
+    // (track_edits, PatchDialog1 and ProbeDialog1); the candidate a probe
+    // names is selected in DrawGrid1 afterwards.
+    void K4Click();
+    void K5Click();
+    void DrawGrid1ContextPopup(const QPoint& at);
 
 private:
     void BindEvents();
@@ -140,6 +155,9 @@ private:
     // After the search: the table, its columns, the count and the commands
     // that need a report.
     void ShowCandidates(const quarnel::SearchResult& result);
+    // The offsets of the selected candidates an edit works on; empty, having
+    // told why, when there are none or too many.
+    [[nodiscard]] std::vector<std::uint64_t> EditedCandidates();
 
     std::unique_ptr<Ui::TForm4> m_ui;
     std::unique_ptr<SnapshotList> m_snapshots;

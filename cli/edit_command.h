@@ -1,0 +1,46 @@
+// What patch and probe share: the file they start from, the targets that
+// must not be that file, the run with signals and the progress line, and
+// telling how a write ended.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/base/progress_tracker.h"
+#include "core/edit/patch_save.h"
+#include "core/edit/patch_source.h"
+
+namespace quarnel::cli {
+
+// A refusal found in the files, not in the command line: "quarnel-cli:
+// <why>" on one line, and the exit status of a usage error, 2.
+int Refuse(std::string_view why);
+
+// A path for a message or a printed line, in the terminal's encoding.
+[[nodiscard]] std::string Shown(const std::string& path);
+
+// Opens `path` for `source`; on failure tells "ﾌｧｲﾙが開けません。" with the
+// file and the reason, and gives the exit status 1.
+[[nodiscard]] std::optional<int> OpenSource(PatchSource& source, const std::string& path);
+
+// Tells that the file `path` could not be read ("ﾌｧｲﾙが読み込めません。")
+// and why; returns 1.
+int CannotRead(const std::string& path, std::error_code error);
+
+// Whether `target` names the file `path` names, by another name or link too.
+[[nodiscard]] bool SameFile(const std::string& path, const std::string& target);
+
+// Runs `work` with the progress line shown as asked (ShowsProgress, for
+// output to `output`), SIGINT, SIGTERM and SIGHUP stopping it through
+// `tracker`, which CatchSignals was given before any file was opened.
+[[nodiscard]] EditOutcome RunEdit(ProgressTracker& tracker, std::optional<bool> progress,
+                                  const std::string& output,
+                                  const std::function<EditOutcome(SearchProgress&)>& work);
+
+// Tells why a write did not end as it should and returns the exit status:
+// 128 + the signal when one stopped it, else 1.
+int TellEditEnd(const EditOutcome& outcome);
+
+}  // namespace quarnel::cli

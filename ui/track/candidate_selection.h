@@ -1,0 +1,20 @@
+// The tracking window's selected candidates as offsets, and a candidate
+// selected by its offset: what the write and probe commands work on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class CandidateModel;
+class QTableView;
+
+// The offsets of the rows selected in `table` (which shows `model`), in the
+// table's order, which is the offsets' order; at most `limit` + 1 of them,
+// so that a caller can tell there are more than it takes.
+[[nodiscard]] std::vector<std::uint64_t> SelectedOffsets(const QTableView& table, const CandidateModel& model,
+                                                         std::size_t limit);
+
+// Makes the candidate at `offset` the one selected and current, and scrolls
+// to it; false when the table shows none there.
+bool SelectCandidate(QTableView& table, const CandidateModel& model, std::uint64_t offset);

@@ -1,0 +1,155 @@
+// Writing into the tracking window's snapshots on the progress runner, and
+// telling how it went.
+#include "ui/track/track_edits.h"
+
+#include <QString>
+#include <tuple>
+
+#include "core/edit/copy_names.h"
+#include "core/edit/patch_save.h"
+#include "core/edit/patch_source.h"
+#include "ui/app.h"
+#include "ui/widgets/progress_runner.h"
+
+namespace {
+
+QString PathText(const std::string& path)
+{
+    return QString::fromStdString(path);
+}
+
+// Opens the subject's snapshot and checks that every candidate's value lies
+// inside it; tells why not.
+bool OpenSnapshot(const EditSubject& subject, std::uint64_t valueSize, quarnel::PatchSource& source)
+{
+    const int number = static_cast<int>(subject.snapshot) + 1;
+    if (source.Open(subject.request.paths[subject.snapshot])) {
+        Application->MessageBox(QStringLiteral("ﾌｧｲﾙ%1が開けません。").arg(number));
+        return false;
+    }
+    for (const std::uint64_t offset : subject.offsets) {
+        if (offset > source.Size() || source.Size() - offset < valueSize) {
+            Application->MessageBox(
+                QStringLiteral("ｵﾌｾｯﾄ %1 の値はﾌｧｲﾙ%2の終わりを越えるため、書き込めません。\n"
+                               "(ﾌｧｲﾙ%2は%3ﾊﾞｲﾄです)")
+                    .arg(offset)
+                    .arg(number)
+                    .arg(source.Size()));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Runs `edit` on a worker thread under the progress runner, with the dialog
+// captioned `caption` past a moment.
+quarnel::EditOutcome RunEdit(QWidget* parent, const QString& caption, const QString& action,
+                             const TrackSaveProgress& progress,
+                             const std::function<quarnel::EditOutcome(quarnel::SearchProgress&)>& edit)
+{
+    quarnel::EditOutcome outcome;
+    std::ignore = RunWithProgress(parent, Application->MainForm(), {caption, action, false}, progress.tracker,
+                                  [&](quarnel::ProgressTracker&) { outcome = edit(progress.hook); });
+    return outcome;
+}
+
+// Tells why an edit did not end as it should; `stopped` is what a stop says.
+void TellFailure(const EditSubject& subject, const quarnel::EditOutcome& outcome, const QString& stopped)
+{
+    // A program that is ending tells nothing more.
+    if (Application->Terminated()) return;
+    QString text;
+    switch (outcome.end) {
+    case quarnel::EditEnd::Done: return;
+    case quarnel::EditEnd::Stopped: text = stopped; break;
+    case quarnel::EditEnd::CannotRead:
+        text = outcome.path == subject.request.paths[subject.snapshot]
+                   ? QStringLiteral("ﾌｧｲﾙ%1が読み込めません。").arg(subject.snapshot + 1)
+                   : QStringLiteral("ﾌｧｲﾙが読み込めません。\n%1").arg(PathText(outcome.path));
+        break;
+    case quarnel::EditEnd::CannotSave:
+        text = QStringLiteral("ﾌｧｲﾙが保存できません。\n%1\n(%2)")
+                   .arg(PathText(outcome.path), QString::fromStdString(outcome.error.message()));
+        break;
+    }
+    if (!outcome.partlyWritten.empty()) {
+        text += QStringLiteral("\n%1 は途中まで書き換えられています。").arg(PathText(outcome.partlyWritten));
+        if (!outcome.backup.empty())
+            text += QStringLiteral("\n元のﾌｧｲﾙは %1 に残っています。").arg(PathText(outcome.backup));
+    }
+    Application->MessageBox(text);
+}
+
+}  // namespace
+
+std::string PatchedCopyPath(const std::string& path)
+{
+    return quarnel::NameBeside(path, "-patched");
+}
+
+std::string ProbeCopyPath(const std::string& path)
+{
+    return quarnel::NameBeside(path, "-probe");
+}
+
+int WritePatch(QWidget* parent, const EditSubject& subject, const quarnel::PatchPlan& plan, bool inPlace,
+               const TrackSaveProgress& progress)
+{
+    quarnel::PatchSource source;
+    if (!OpenSnapshot(subject, quarnel::ValueSize(subject.request.spec.type), source)) return 1;
+    const std::string target = inPlace ? source.Path() : PatchedCopyPath(source.Path());
+    const quarnel::EditOutcome outcome =
+        RunEdit(parent, QStringLiteral("書き換え中"), QStringLiteral("値を書き換えています。"), progress,
+                [&](quarnel::SearchProgress& hook) {
+                    return inPlace ? quarnel::PatchInPlace(source, plan, &hook)
+                                   : quarnel::SavePatchedCopy(source, plan, target, &hook);
+                });
+    if (!outcome.Ok()) {
+        TellFailure(subject, outcome, QStringLiteral("書き換えを中止しました。"));
+        return 1;
+    }
+    QString text = QStringLiteral("値を書き換えました。\n%1").arg(PathText(target));
+    if (!outcome.backup.empty())
+        text += QStringLiteral("\n元のﾌｧｲﾙは %1 に残しました。").arg(PathText(outcome.backup));
+    Application->MessageBox(text);
+    return 0;
+}
+
+std::optional<quarnel::ProbePlan> WriteProbe(QWidget* parent, const EditSubject& subject,
+                                             const TrackSaveProgress& progress)
+{
+    const quarnel::NumberFormat format{subject.request.spec.type, subject.request.spec.order};
+    const std::size_t size = quarnel::ValueSize(format.type);
+    quarnel::PatchSource source;
+    if (!OpenSnapshot(subject, size, source)) return std::nullopt;
+    // What the candidates hold now, which no value of the copy may be.
+    std::vector<std::uint64_t> held;
+    for (const std::uint64_t offset : subject.offsets) {
+        std::string bytes;
+        if (source.Read(offset, size, bytes)) {
+            Application->MessageBox(QStringLiteral("ﾌｧｲﾙ%1が読み込めません。").arg(subject.snapshot + 1));
+            return std::nullopt;
+        }
+        held.push_back(quarnel::ReadValueBits(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                              format.type, format.order));
+    }
+    const quarnel::ProbeValues values = quarnel::ChooseProbeValues(format.type, held);
+    if (!values.Ok()) {
+        Application->MessageBox(
+            QStringLiteral("候補ごとに違う値を選べません。\n(%1)").arg(QString::fromStdString(values.error)));
+        return std::nullopt;
+    }
+    const std::string out = ProbeCopyPath(source.Path());
+    quarnel::ProbePlan plan = quarnel::PlanProbe(out, format, subject.offsets, values.values);
+    const std::string table = quarnel::ProbeTableCsv(plan.rows, format.type);
+    const quarnel::EditOutcome outcome =
+        RunEdit(parent, QStringLiteral("作成中"), QStringLiteral("検証用ｺﾋﾟｰを作成しています。"), progress,
+                [&](quarnel::SearchProgress& hook) {
+                    return quarnel::SaveProbe(source, plan, quarnel::ProbeTableName(out), table, &hook);
+                });
+    if (!outcome.Ok()) {
+        TellFailure(subject, outcome, QStringLiteral("検証用ｺﾋﾟｰの作成を中止しました。"));
+        return std::nullopt;
+    }
+    return plan;
+}
