@@ -7,10 +7,11 @@ namespace quarnel::cli {
 
 // Each command's entry, from its own file.
 const Command& SearchCommand();
+const Command& RangesCommand();
 
 std::span<const Command> Commands()
 {
-    static const std::array commands = {SearchCommand()};
+    static const std::array commands = {SearchCommand(), RangesCommand()};
     return commands;
 }
 
