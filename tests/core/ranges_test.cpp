@@ -23,6 +23,7 @@
 #include "core/report/range_table_stream.h"
 #include "core/report/report.h"
 #include "core/report/report_stream.h"
+#include "core/search/range_save.h"
 #include "core/search/range_scan.h"
 #include "core/search/range_seek.h"
 #include "core/search/searcher.h"
@@ -462,6 +463,54 @@ TEST_F(RangesTest, AFileReadToItsEndGetsItsSizeFromReading)
     RangeRecorder fromKernel;
     ASSERT_TRUE(Search({"/proc/version", m_dir.Write("copy", copy)}, 0, fromKernel).Finished());
     EXPECT_EQ(Describe(fromKernel.ranges), Describe(Reference(version, copy, 0)));
+}
+
+// The window's save of the table: the whole table or the old file as it was,
+// whether the new file replaces it or, with a second name, is written in place.
+TEST_F(RangesTest, ASavedTableIsWholeOrTheOldFileStays)
+{
+    const std::string a = Bytes(2 * kBlock, 8);
+    std::string b = a;
+    for (std::uint64_t at : {std::uint64_t{3}, kBlock, 2 * kBlock - 1}) b[at] = static_cast<char>(b[at] ^ 1);
+    const std::array<std::string, 2> paths = Write(a, b);
+    const std::string old = "the old table\r\n";
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "in place" : "replaced");
+        const std::string out = m_dir.Write("out.csv", old);
+        std::filesystem::remove(m_dir.File("link"));
+        if (linked) std::filesystem::create_hard_link(out, m_dir.File("link"));
+        SearchFile fileA, fileB;
+        ASSERT_FALSE(fileA.Open(paths[0]));
+        ASSERT_FALSE(fileB.Open(paths[1]));
+
+        struct Stop final : SearchProgress {
+            bool Continue(const SearchProgressInfo& info) override { return info.done == 0; }
+        } stopAfterABlock;
+        const RangeSaveEnd stopped =
+            SaveRangeTable({&fileA, &fileB, a.size(), b.size()}, 0, RangeTableFormat::Csv, out,
+                           &stopAfterABlock, ChosenKernelSet());
+        EXPECT_FALSE(stopped.saved.ok);
+        EXPECT_EQ(stopped.saved.error, ECANCELED);
+        EXPECT_EQ(testing::ReadFile(out), old);
+
+        const RangeSaveEnd cut = SaveRangeTable({&fileA, &fileB, a.size() + 10, b.size() + 10}, 0,
+                                                RangeTableFormat::Csv, out, nullptr, ChosenKernelSet());
+        EXPECT_FALSE(cut.saved.ok);
+        EXPECT_EQ(cut.scan.status, SearchStatus::ReadFailed);
+        EXPECT_EQ(testing::ReadFile(out), old);
+
+        const RangeSaveEnd saved = SaveRangeTable({&fileA, &fileB, a.size(), b.size()}, 0,
+                                                  RangeTableFormat::Json, out, nullptr, ChosenKernelSet());
+        EXPECT_TRUE(saved.saved.ok);
+        const std::string expected =
+            "[\r\n{\"start\":3,\"end\":3,\"length\":1,\"differing\":1,\"kind\":\"changed\"},\r\n"
+            "{\"start\":1048576,\"end\":1048576,\"length\":1,\"differing\":1,\"kind\":\"changed\"},\r\n"
+            "{\"start\":2097151,\"end\":2097151,\"length\":1,\"differing\":1,\"kind\":\"changed\"}\r\n]\r\n";
+        EXPECT_EQ(testing::ReadFile(out), expected);
+        if (linked) {
+            EXPECT_EQ(testing::ReadFile(m_dir.File("link")), expected);
+        }
+    }
 }
 
 // ---- seeking ----------------------------------------------------------------
