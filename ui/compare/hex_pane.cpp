@@ -195,12 +195,21 @@ void HexPane::paintEvent(QPaintEvent*)
         }
         painter.setPen(colours.color(QPalette::Text));
         painter.drawText(HexX(0), y + ascent, hexRow);
+        // The row's half-width characters in one string, a cell each (the
+        // fixed-pitch font gives them one width); the others one by one.
+        QString narrow(kColumns, QLatin1Char(' '));
         for (int column = 0; column < kColumns; ++column) {
             const std::size_t index =
                 static_cast<std::size_t>(row) * kColumns + static_cast<std::size_t>(column);
             if (index >= cells.size() || cells[index].text.isEmpty()) continue;
-            painter.drawText(TextX(column), y + ascent, cells[index].text);
+            const TextCell& cell = cells[index];
+            if (cell.width == 1 && cell.text.size() == 1 && cell.text[0].unicode() < 0x80) {
+                narrow[column] = cell.text[0];
+            } else {
+                painter.drawText(TextX(column), y + ascent, cell.text);
+            }
         }
+        painter.drawText(TextX(0), y + ascent, narrow);
         // The selection's text in the highlight's own colour.
         if (selecting) {
             painter.setPen(colours.color(QPalette::HighlightedText));
