@@ -173,7 +173,8 @@ std::pair<QString, QString> MakeSampleDumps(const std::filesystem::path& folder)
                                 : static_cast<char>(state >> 24);
     }
     std::string after = before;
-    for (std::size_t at : {0x1234u, 0x1235u, 0x1240u, 0x2f00u, 0x9000u, 0x9001u, 0x9002u, 0x9003u})
+    for (std::size_t at :
+         {0x1234u, 0x1235u, 0x1240u, 0x2f00u, 0x4012u, 0x4014u, 0x9000u, 0x9001u, 0x9002u, 0x9003u})
         after[at] = static_cast<char>(after[at] + 7);
     for (std::size_t at = 0x22000; at < 0x22600; at += 3) after[at] = static_cast<char>(after[at] ^ 0x5a);
     after += std::string(512, '\x7f');
@@ -183,16 +184,20 @@ std::pair<QString, QString> MakeSampleDumps(const std::filesystem::path& folder)
             QString::fromStdString((folder / "settings-after.bin").string())};
 }
 
-// The compare window once its survey has read both dumps, at the first range
-// of three changed bytes, picked from the list.
+// The compare window once its survey has read both dumps, at the range in
+// the dumps' text, picked from the list.
 void ShootCompareWindow(const std::filesystem::path& folder)
 {
     const auto [before, after] = MakeSampleDumps(folder);
     ShowCompareWindow(before, after, std::nullopt);
     while (!Form5->Survey().Ended()) QApplication::processEvents(QEventLoop::AllEvents, 50);
     Form5->SurveyTimer();
-    Form5->DrawGrid1->selectRow(0);
-    Form5->DrawGrid1Click(Form5->DrawGrid1->model()->index(0, 0));
+    int row = 0;
+    while (row + 1 < Form5->DrawGrid1->model()->rowCount() &&
+           Form5->Survey().KeptRange(static_cast<std::size_t>(row)).start != 0x4012)
+        ++row;
+    Form5->DrawGrid1->selectRow(row);
+    Form5->DrawGrid1Click(Form5->DrawGrid1->model()->index(row, 0));
     Form5->HexPane1->setFocus();
     Shoot(Form5, "compare_window.png");
     Form5->hide();

@@ -251,7 +251,6 @@ bool TForm5::OpenFiles(const QString& pathA, const QString& pathB)
     m_survey.Stop();
     m_ranges->Reset();
     const CompareFiles::Opened opened = m_files.Open(pathA, pathB);
-    const std::uint64_t keep = m_cursor->Caret();
     m_cursor->Reset(m_files.IsOpen() ? m_files.Longer() : 0);
     Label7->clear();
     Label8->clear();
@@ -267,7 +266,6 @@ bool TForm5::OpenFiles(const QString& pathA, const QString& pathB)
                                                                    : QStringLiteral("ﾌｧｲﾙＢが開けません。"));
         return false;
     }
-    std::ignore = keep;
     StartSurvey();
     m_watchTimer.start();
     return true;
@@ -307,16 +305,15 @@ bool TForm5::GoToOffset(std::uint64_t offset)
 
 void TForm5::ShowFileLabels()
 {
-    const QLabel* labels[2] = {Label1, Label2};
+    QLabel* const labels[2] = {Label1, Label2};
     const QString names[2] = {QStringLiteral("ﾌｧｲﾙＡ"), QStringLiteral("ﾌｧｲﾙＢ")};
     for (int side : {CompareFiles::kA, CompareFiles::kB}) {
-        auto* label = const_cast<QLabel*>(labels[side]);
         const QString& path = m_files.Path(side);
         QString text = names[side];
         if (!path.isEmpty()) text += QStringLiteral("  ") + path;
         if (m_files.IsOpen()) text += QStringLiteral("  (%1 ﾊﾞｲﾄ)").arg(ByteCount(m_files.Size(side)));
-        label->setText(text);
-        label->setToolTip(path);
+        labels[side]->setText(text);
+        labels[side]->setToolTip(path);
     }
 }
 
