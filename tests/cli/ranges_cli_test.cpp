@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -214,8 +213,11 @@ std::vector<Range> ParseJson(const std::string& json)
 std::string Bytes(std::size_t size, unsigned seed)
 {
     std::string bytes(size, '\0');
-    std::mt19937 random(seed);
-    for (char& c : bytes) c = static_cast<char>(random());
+    std::uint32_t state = seed * 2654435761u + 1;
+    for (char& c : bytes) {
+        state = state * 1664525u + 1013904223u;
+        c = static_cast<char>(state >> 24);
+    }
     return bytes;
 }
 
@@ -383,12 +385,12 @@ TEST(RangesCli, AnOutputFileHoldsWhatStandardOutputWouldGet)
     }
 }
 
-// Files where every other byte differs: a range per two bytes, so that the
-// output grows for seconds.
-std::pair<std::string, std::string> EveryOtherByteDiffers(const TempDir& dir, std::size_t size)
+// Files where every eighth byte differs: a range per eight bytes, so that the
+// output grows for a second or more, a block's ranges at a time.
+std::pair<std::string, std::string> EveryEighthByteDiffers(const TempDir& dir, std::size_t size)
 {
     std::string a = Bytes(size, 6), b = a;
-    for (std::size_t i = 0; i < size; i += 2) b[i] = static_cast<char>(b[i] + 1);
+    for (std::size_t i = 0; i < size; i += 8) b[i] = static_cast<char>(b[i] + 1);
     return {dir.Write("a.bin", a), dir.Write("b.bin", b)};
 }
 
@@ -414,7 +416,7 @@ TEST(RangesCli, ASearchCutShortLeavesTheOutputFileAsItWas)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const auto [a, b] = EveryOtherByteDiffers(dir, std::size_t{24} << 20);
+        const auto [a, b] = EveryEighthByteDiffers(dir, std::size_t{48} << 20);
         std::vector<std::string> args = {"ranges", c.form, "--progress"};
         std::vector<std::string> names = {"a.bin", "b.bin", "stderr", "stdout"};
         const std::string old = "the old file\r\n";

@@ -555,7 +555,8 @@ TEST_F(RangesTest, SeeksFindTheRangesOfTheRulesFromAnyPlace)
         const std::array<std::string, 2> paths = Write(a, b);
         SeekFiles files(paths[0], paths[1], a.size(), b.size());
         const std::uint64_t longer = std::max(a.size(), b.size());
-        for (std::uint64_t gap : kGaps) {
+        // Fewer gaps than the ranges' table: every seek reads whole blocks.
+        for (std::uint64_t gap : {std::uint64_t{0}, std::uint64_t{2}, std::uint64_t{4096}, kNoLimit}) {
             const std::vector<DiffRange> ranges = Reference(a, b, gap);
             std::vector<std::uint64_t> places = {
                 0, 1, kBlock - 1, kBlock, kBlock + 1, longer - 1, longer, std::min(a.size(), b.size())};

@@ -398,9 +398,13 @@ void TForm5::CursorChange()
     DiffMap1->update();
     const std::uint64_t begin = m_cursor->SelectionBegin();
     const std::uint64_t end = m_cursor->SelectionEnd();
+    // The selection while there is one; else what the last move found
+    // (which Seek says after its move) goes with the move after it.
     if (m_cursor->Anchor() != m_cursor->Caret()) {
         Label7->setText(QStringLiteral("選択 %1 - %2  (%3 ﾊﾞｲﾄ)")
                             .arg(OffsetText(begin), OffsetText(end - 1), ByteCount(end - begin)));
+    } else {
+        Label7->clear();
     }
 }
 
