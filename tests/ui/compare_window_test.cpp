@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -453,6 +456,56 @@ TEST(TextCells, EachEncodingShowsItsCharactersInTheCellOfTheirFirstByte)
             EXPECT_EQ(cells[i].width, c.widths[i]) << i;
         }
     }
+}
+
+// CSVで保存 writes every range, read from the files again, as the companion's
+// --csv does; the old file stays when the files cannot be read to their end.
+TEST_F(CompareWindowTest, TheRangesAreSavedAsTheCompanionsCsv)
+{
+    const std::string a = Bytes(3 * kBlock, 13);
+    Open(a, Changed(a, {0, kBlock - 1, kBlock, 3 * kBlock - 1}) + "xy");
+    // Saves through CSVで保存 and its dialog; `told` gets the text of the
+    // message box that follows, if any.
+    const auto save = [&](const std::string& path, QString* told) {
+        WhenModalOfClassShows("SaveDialog", [path, told](QWidget* modal) {
+            auto* dialog = static_cast<QFileDialog*>(modal);
+            // Once the folder is listed, which the dialog does in the
+            // background, it offers its file again over what was typed.
+            auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+            EXPECT_TRUE(QTest::qWaitFor([view] { return view->model()->rowCount(view->rootIndex()) > 0; }));
+            QTest::qWait(20);
+            // Replacing a file is asked first: yes.
+            if (std::filesystem::exists(path)) {
+                quarnel::testing::WhenModalShows([](QWidget* box) {
+                    quarnel::testing::ClickButton(*static_cast<QMessageBox*>(box), QMessageBox::Yes);
+                });
+            }
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(Q(path));
+            Click(dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))
+                      ->button(QDialogButtonBox::Save));
+            if (told) {
+                WhenModalOfClassShows("QMessageBox", [told](QWidget* box) {
+                    *told = static_cast<QMessageBox*>(box)->text();
+                    quarnel::testing::ClickButton(*static_cast<QMessageBox*>(box), QMessageBox::Ok);
+                });
+            }
+        });
+        Click(Form5->Button2);
+    };
+    const std::string out = m_dir.File("ranges.csv");
+    save(out, nullptr);
+    EXPECT_EQ(quarnel::testing::ReadFile(out),
+              "start,end,length,differing,kind\r\n0,0,1,1,changed\r\n1048575,1048576,2,2,changed\r\n"
+              "3145727,3145727,1,1,changed\r\n3145728,3145729,2,2,only_b\r\n");
+
+    // File A cut short since it was opened: the save reads it again and
+    // cannot finish, says which file, and leaves the old file as it was.
+    std::filesystem::resize_file(m_a, kBlock);
+    const std::string old = m_dir.Write("old.csv", "old\r\n");
+    QString told;
+    save(old, &told);
+    EXPECT_EQ(told, QStringLiteral("ﾌｧｲﾙＡが読み込めません。"));
+    EXPECT_EQ(quarnel::testing::ReadFile(old), "old\r\n");
 }
 
 // A file changed on disk is said so within the window's look at the disk;
