@@ -537,6 +537,8 @@ TEST_F(CompareWindowTest, AFileChangedOnDiskIsToldAndReadAgainOnTheUsersWord)
 
 TEST_F(CompareWindowTest, AFileThatCannotBeOpenedIsToldAndNothingIsShown)
 {
+    Open("abc", "abd");
+    ASSERT_EQ(Form5->Survey().RangeCount(), 1u);
     MessageBoxCatcher messages;
     const std::string a = m_dir.Write("a", "abc");
     EXPECT_FALSE(Form5->OpenFiles(Q(a), Q(m_dir.File("missing"))));
@@ -544,7 +546,10 @@ TEST_F(CompareWindowTest, AFileThatCannotBeOpenedIsToldAndNothingIsShown)
     EXPECT_EQ(messages.shown[0].text, QStringLiteral("ﾌｧｲﾙＢが開けません。"));
     EXPECT_FALSE(Form5->Files().IsOpen());
     EXPECT_FALSE(Form5->KN1->isEnabled());
-    EXPECT_FALSE(Form5->Survey().Started() && !Form5->Survey().Ended());
+    // Nothing of the files shown before stays in the map or the list.
+    EXPECT_FALSE(Form5->Survey().Started());
+    EXPECT_EQ(Form5->DrawGrid1->model()->rowCount(), 0);
+    EXPECT_EQ(Form5->DiffMap1->RowColour(1), DiffMap::kUnreadColour);
 }
 
 // An F6 across a long equal stretch shows the progress dialog past 0.3 s;

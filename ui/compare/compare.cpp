@@ -259,6 +259,9 @@ bool TForm5::OpenFiles(const QString& pathA, const QString& pathB)
     for (QAction* needsFiles : {K3, K4, KE1, KN1, KP1, KG1}) needsFiles->setEnabled(m_files.IsOpen());
     Button2->setEnabled(m_files.IsOpen());
     if (!opened.Ok()) {
+        // The map and the list showed the files that were open before.
+        m_survey.Clear();
+        DiffMap1->update();
         ShowSurveyState();
         ShowValues();
         m_watchTimer.stop();

@@ -100,6 +100,20 @@ void CompareSurvey::Stop()
     m_thread.join();
 }
 
+void CompareSurvey::Clear()
+{
+    Stop();
+    m_started = false;
+    m_common = m_longer = 0;
+    for (std::atomic<std::uint64_t>& count : *m_slices) count.store(0, std::memory_order_relaxed);
+    m_done.store(0, std::memory_order_relaxed);
+    const std::lock_guard lock(m_mutex);
+    m_kept.clear();
+    m_rangeCount = 0;
+    m_differingCount = 0;
+    m_ended.reset();
+}
+
 bool CompareSurvey::Running() const
 {
     const std::lock_guard lock(m_mutex);

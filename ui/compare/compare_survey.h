@@ -50,6 +50,8 @@ public:
     // Stops the pass under way, within a block, and waits for it. What it
     // found stays.
     void Stop();
+    // Stops, and forgets the files and what was found: as never started.
+    void Clear();
 
     // What has been found so far; from the window's thread.
     [[nodiscard]] bool Started() const { return m_started; }
