@@ -122,7 +122,10 @@ void ReadStretch(const std::vector<std::string>& paths, std::uint64_t from, std:
     for (const int fd : fds) ::close(fd);
 }
 
-// Runs the event loop, sleeping between looks, until `done` holds.
+// Runs the event loop, sleeping between looks, until `done` holds. A look
+// every 2 ms: on a machine of two processors a thread that wakes more often
+// takes a share from the survey's two, and the wait overshoots by 1 ms on
+// average, under 1% of what is measured here.
 void WaitUntil(const std::function<bool()>& done)
 {
     if (done()) return;
@@ -131,7 +134,7 @@ void WaitUntil(const std::function<bool()>& done)
     QObject::connect(&look, &QTimer::timeout, [&] {
         if (done()) loop.quit();
     });
-    look.start(1);
+    look.start(2);
     loop.exec();
 }
 
