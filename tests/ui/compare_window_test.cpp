@@ -202,6 +202,9 @@ TEST_F(CompareWindowTest, TheMergeGapJoinsRangesInTheListAndForF6)
     ExpectShown(2000);
     EXPECT_EQ(Form5->Cursor().SelectionBegin(), 2000u);
     EXPECT_EQ(Form5->Cursor().SelectionEnd(), 2001u);
+    // Up a row in the list with the keys: that range.
+    QTest::keyClick(list, Qt::Key_Up);
+    ExpectShown(200);
 
     // A gap that is no number is told and changes nothing.
     MessageBoxCatcher messages;

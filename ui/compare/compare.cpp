@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -231,8 +232,10 @@ void TForm5::BindEvents()
     connect(Button2, &QPushButton::clicked, this, &TForm5::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TForm5::Button3Click);
     connect(RadioButton1, &QRadioButton::toggled, this, &TForm5::RadioButton1Click);
+    // A range chosen by a click, or by the keys in the list, is gone to.
     connect(DrawGrid1, &QTableView::clicked, this, &TForm5::DrawGrid1Click);
-    connect(DrawGrid1, &QTableView::activated, this, &TForm5::DrawGrid1Click);
+    connect(DrawGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { DrawGrid1Click(current); });
     connect(DiffMap1, &DiffMap::Clicked, this, &TForm5::DiffMap1Click);
     connect(ScrollBar1, &QScrollBar::valueChanged, this, &TForm5::ScrollBar1Change);
     connect(m_cursor, &HexCursor::Changed, this, &TForm5::CursorChange);
