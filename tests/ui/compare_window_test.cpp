@@ -30,6 +30,8 @@
 #include "core/io/block_reader.h"
 #include "tests/ui/program_windows.h"
 #include "ui/compare/compare.h"
+#include "ui/compare/compare_files.h"
+#include "ui/compare/compare_survey.h"
 #include "ui/compare/diff_map.h"
 #include "ui/compare/goto_dialog.h"
 #include "ui/compare/hex_cursor.h"
@@ -313,6 +315,36 @@ TEST_F(CompareWindowTest, TheMapShowsTheDifferencesAndAClickGoesThere)
     // From there F6 goes to the differing byte, or past it to the rest.
     Key(Qt::Key_F6);
     ExpectShown(clicked < size * 3 / 4 ? size * 3 / 4 : size);
+}
+
+// The map's slices hold every differing byte of theirs, at slice and block
+// edges alike, and the rest of the longer file is none of theirs.
+TEST(CompareSurvey, EachSliceCountsTheDifferingBytesInIt)
+{
+    TempDir dir;
+    const std::uint64_t size = 2 * kBlock + 5000;
+    const std::string a = Bytes(size, 14);
+    CompareFiles files;
+    // Offsets by where they fall once the slices' size is known.
+    const std::uint64_t slice =
+        (((size + 10 + CompareSurvey::kSlices - 1) / CompareSurvey::kSlices) + 63) / 64 * 64;
+    std::vector<std::uint64_t> offsets = {0,          1,      slice - 1,  slice,         2 * slice + 63,
+                                          kBlock - 1, kBlock, kBlock + 1, 7 * slice - 1, size - 1};
+    std::string b = a;
+    for (std::uint64_t offset : offsets) b[offset] = static_cast<char>(b[offset] ^ 1);
+    b += "0123456789";
+    ASSERT_TRUE(files.Open(Q(dir.Write("a", a)), Q(dir.Write("b", b))).Ok());
+    CompareSurvey survey;
+    survey.Start(files.Ranges(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return survey.Ended().has_value(); }));
+    ASSERT_EQ(survey.SliceBytes(), slice);
+    std::vector<std::uint64_t> expected(survey.SliceCount(), 0);
+    for (std::uint64_t offset : offsets) ++expected[offset / slice];
+    std::vector<std::uint64_t> counted;
+    for (std::size_t i = 0; i < survey.SliceCount(); ++i) counted.push_back(survey.Differing(i));
+    EXPECT_EQ(counted, expected);
+    EXPECT_EQ(survey.Done(), size);
+    EXPECT_EQ(survey.DifferingCount(), offsets.size() + 10);
 }
 
 // Keys, clicks and the wheel on either pane move one caret and one selection.

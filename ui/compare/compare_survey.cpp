@@ -12,20 +12,24 @@
 namespace {
 
 // The set bits of masks among offsets from .. to - 1 of a block (offsets
-// counted from the block's start).
+// counted from the block's start): the whole words in a plain loop, which a
+// block of a MiB passes through in microseconds, and the parts of a word at
+// either end masked.
 std::uint64_t CountBits(const std::uint64_t* masks, std::uint64_t from, std::uint64_t to)
 {
-    std::uint64_t count = 0;
-    while (from < to) {
-        const std::uint64_t word = from / 64;
-        const auto low = static_cast<unsigned>(from % 64);
-        const std::uint64_t wordEnd = std::min(to, (word + 1) * 64);
-        const auto high = static_cast<unsigned>(wordEnd - word * 64);  // 1..64
-        std::uint64_t bits = masks[word] >> low;
-        if (high - low < 64) bits &= (std::uint64_t{1} << (high - low)) - 1;
-        count += static_cast<std::uint64_t>(std::popcount(bits));
-        from = wordEnd;
-    }
+    if (from >= to) return 0;
+    const std::uint64_t firstWord = from / 64;
+    const std::uint64_t lastWord = (to - 1) / 64;
+    const auto low = static_cast<unsigned>(from % 64);
+    const auto high = static_cast<unsigned>((to - 1) % 64);  // the last bit counted in the last word
+    const std::uint64_t lowMask = ~std::uint64_t{0} << low;
+    const std::uint64_t highMask = high == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (high + 1)) - 1;
+    if (firstWord == lastWord)
+        return static_cast<std::uint64_t>(std::popcount(masks[firstWord] & lowMask & highMask));
+    std::uint64_t count = static_cast<std::uint64_t>(std::popcount(masks[firstWord] & lowMask)) +
+                          static_cast<std::uint64_t>(std::popcount(masks[lastWord] & highMask));
+    for (std::uint64_t word = firstWord + 1; word < lastWord; ++word)
+        count += static_cast<std::uint64_t>(std::popcount(masks[word]));
     return count;
 }
 
