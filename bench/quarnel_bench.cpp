@@ -194,6 +194,20 @@ int main(int argc, char** argv)
             });
         std::printf("   with --progress %.3f s, without %.3f s: %.3f x (what the progress display costs)\n",
                     withProgress, without, withProgress / without);
+
+        // 8. The same pair as difference ranges.
+        const auto [ranges, diff] = Alternating(
+            runs,
+            [&] {
+                return companion({"ranges", "-o", "/dev/null", file("a"), file("b")});
+            },
+            [&] {
+                return companion({"--mode", "diff", "-A", file("a"), "-B", file("b"), "-o", "/dev/null"});
+            });
+        std::printf("\n8. The same pair as difference ranges, -o /dev/null, median of %d\n", runs);
+        std::printf(
+            "   quarnel-cli ranges %.3f s, quarnel-cli --mode diff %.3f s: %.2f x; goal <= 1.0 x: %s\n",
+            ranges, diff, ranges / diff, Verdict(ranges / diff <= 1.0));
     }
 
     // 7. Tracking a value across snapshots.

@@ -7,12 +7,13 @@ namespace quarnel::cli {
 
 // Each command's entry, from its own file.
 const Command& SearchCommand();
+const Command& RangesCommand();
 const Command& PatchCommand();
 const Command& ProbeCommand();
 
 std::span<const Command> Commands()
 {
-    static const std::array commands = {SearchCommand(), PatchCommand(), ProbeCommand()};
+    static const std::array commands = {SearchCommand(), RangesCommand(), PatchCommand(), ProbeCommand()};
     return commands;
 }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <iostream>
 
+#include "cli/progress_line.h"
 #include "core/base/cp932.h"
 #include "core/base/progress_tracker.h"
 #include "core/base/texts.h"
@@ -80,6 +81,13 @@ std::variant<ResultsFileWriter, std::error_code> BeginOutput(const std::string& 
 bool ShowsProgress(std::optional<bool> asked, const std::string& output)
 {
     return asked.value_or(!output.empty() && platform::IsTerminal(platform::kStandardError));
+}
+
+std::unique_ptr<ProgressLine> StartProgressLine(const ProgressTracker& tracker, std::optional<bool> asked,
+                                                const std::string& output)
+{
+    if (!ShowsProgress(asked, output)) return nullptr;
+    return std::make_unique<ProgressLine>(tracker, STDERR_FILENO, std::cerr);
 }
 
 }  // namespace quarnel::cli

@@ -2,6 +2,7 @@
 // the user in the terminal's encoding, and settling where its output goes.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,5 +54,12 @@ int CannotSave(const std::string& output, std::error_code error);
 // Whether the progress line shows: as asked, else when standard error is a
 // terminal and the output goes to a file.
 [[nodiscard]] bool ShowsProgress(std::optional<bool> asked, const std::string& output);
+
+class ProgressLine;
+// The progress line of `tracker` on standard error when ShowsProgress says
+// so; none otherwise. It shows until it is destroyed.
+[[nodiscard]] std::unique_ptr<ProgressLine> StartProgressLine(const ProgressTracker& tracker,
+                                                              std::optional<bool> asked,
+                                                              const std::string& output);
 
 }  // namespace quarnel::cli

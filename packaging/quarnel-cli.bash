@@ -74,6 +74,18 @@ _quarnel_cli()
         fi
         return
     fi
+    # ranges: its options anywhere, and file names.
+    if [[ ${COMP_WORDS[1]-} == ranges ]] && ((COMP_CWORD > 1)); then
+        if [[ $prev == --merge-gap ]]; then
+            return
+        elif [[ $prev == -o || $cur != -* ]]; then
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+        else
+            mapfile -t COMPREPLY < <(compgen -W '--merge-gap --csv --json -o --utf8 --progress --no-progress --help' -- "$cur")
+        fi
+        return
+    fi
     case $prev in
         --mode | --target | --sign)
             mapfile -t COMPREPLY < <(compgen -W "$(_quarnel_cli_values "$prev")" -- "$cur")
@@ -90,7 +102,7 @@ _quarnel_cli()
             return
             ;;
     esac
-    mapfile -t COMPREPLY < <(compgen -W 'track --mode -A -B --value-a --value-b --target --sign -o --utf8 --progress --no-progress --help -h --version --type --big-endian --aligned --csv patch probe --encoding --in-place --values --candidates' -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W 'track ranges --mode -A -B --value-a --value-b --target --sign -o --utf8 --progress --no-progress --help -h --version --type --big-endian --aligned --csv --merge-gap --json patch probe --encoding --in-place --values --candidates' -- "$cur")
 }
 
 complete -F _quarnel_cli quarnel-cli

@@ -31,6 +31,7 @@ TForm1* Form1 = nullptr;
 TForm2* Form2 = nullptr;
 TForm3* Form3 = nullptr;
 TForm4* Form4 = nullptr;
+TForm5* Form5 = nullptr;
 TApplication* Application = nullptr;
 
 namespace {

@@ -27,14 +27,16 @@ class TForm1;
 class TForm2;
 class TForm3;
 class TForm4;
+class TForm5;
 
-// The four windows, each set once at start-up before its construction runs
+// The windows, each set once at start-up before its construction runs
 // and alive until the program ends. Null until then, and again once the
 // application object that owns them is gone.
 extern TForm1* Form1;
 extern TForm2* Form2;
 extern TForm3* Form3;
 extern TForm4* Form4;
+extern TForm5* Form5;
 
 class TApplication;
 // The one application object; null before start-up and after it ends.

@@ -15,6 +15,7 @@
 #include "core/facade/sign_buttons.h"
 #include "core/values/value_fields.h"
 #include "ui/app.h"
+#include "ui/compare/compare.h"
 #include "ui/res.h"
 #include "ui/track/track.h"
 #include "ui/value_controls.h"
@@ -88,6 +89,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), m_ui(std::make_unique<Ui:
     N2 = m_ui->N2;
     K3 = m_ui->K3;
     K4 = m_ui->K4;
+    K5 = m_ui->K5;
     setFont(FormFont());
     // Labels size themselves to their text in this font.
     for (QLabel* label : {Label1, Label2, Label3, Label4, Label5, Label6}) label->adjustSize();
@@ -122,6 +124,7 @@ void TForm1::BindEvents()
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(K3, &QAction::triggered, this, &TForm1::K3Click);
     connect(K4, &QAction::triggered, this, &TForm1::K4Click);
+    connect(K5, &QAction::triggered, this, &TForm1::K5Click);
     connect(K1, &QAction::triggered, this, &TForm1::K1Click);
     connect(K2, &QAction::triggered, this, &TForm1::K2Click);
     // 終了 closes the main window, which ends the program.
@@ -242,6 +245,19 @@ void TForm1::K3Click()
 void TForm1::K4Click()
 {
     ShowTrackWindow();
+}
+
+// The compare window, on the files the path fields name when both name one
+// and the window shows others; else as it was.
+void TForm1::K5Click()
+{
+    const QString fileA = TrimControlCharacters(Edit1->text());
+    const QString fileB = TrimControlCharacters(Edit2->text());
+    if (fileA.isEmpty() || fileB.isEmpty()) {
+        ShowCompareWindow();
+        return;
+    }
+    ShowCompareWindow(fileA, fileB, std::nullopt);
 }
 
 // Fills the about box anew and shows it modally.

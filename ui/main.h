@@ -67,6 +67,7 @@ public:
     QMenu* N2 = nullptr;
     QAction* K3 = nullptr;
     QAction* K4 = nullptr;
+    QAction* K5 = nullptr;
 
     // Event handlers, bound to their controls by BindEvents.
     void KA1Click();
@@ -83,6 +84,7 @@ public:
     void Button3Click();
     void K3Click();
     void K4Click();
+    void K5Click();
     void K1Click();
     void K2Click();
 

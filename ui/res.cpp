@@ -2,6 +2,7 @@
 // the report.
 #include "ui/res.h"
 
+#include <QFile>
 #include <QMenuBar>
 #include <string>
 #include <tuple>
@@ -10,6 +11,7 @@
 #include "core/report/report.h"
 #include "core/report/results_file.h"
 #include "ui/app.h"
+#include "ui/compare/compare.h"
 #include "ui/widgets/path_text.h"
 #include "ui/widgets/progress_save.h"
 #include "ui/widgets/report_view.h"
@@ -58,6 +60,7 @@ void TForm3::BindEvents()
     connect(KC1, &QAction::triggered, this, &TForm3::KC1Click);
     connect(KD1, &QAction::triggered, this, &TForm3::KD1Click);
     connect(Memo1, &ReportView::CopyRefused, this, &TForm3::Memo1CopyRefused);
+    connect(Memo1, &ReportView::LineActivated, this, &TForm3::Memo1LineActivated);
 }
 
 void TForm3::KC1Click()
@@ -84,6 +87,20 @@ void TForm3::K1Click()
 void TForm3::Memo1CopyRefused()
 {
     Application->MessageBox(QStringLiteral("選択範囲が大きすぎるため、コピーできません。"));
+}
+
+void TForm3::Memo1LineActivated(std::uint64_t line)
+{
+    const quarnel::Report& report = quarnel::SearchReport();
+    if (line >= report.LineCount()) return;
+    // A match line of a two-file search shows both files' bytes; heading
+    // lines, and a single-value search's lines, have no pair to compare.
+    const std::optional<quarnel::MatchRecord> record = report.Record(line);
+    if (!record || record->values.size() != 2) return;
+    const auto path = [](int slot) {
+        return QFile::decodeName(QByteArray::fromStdString(quarnel::SearchPaths[slot]));
+    };
+    ShowCompareWindow(path(quarnel::kFileA), path(quarnel::kFileB), record->offset);
 }
 
 void ShowResultsWindow()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <cstdint>
 #include <memory>
 
 class QAction;
@@ -49,6 +50,9 @@ private:
     void BindEvents();
     // Tells the user that a selection was too large to copy.
     void Memo1CopyRefused();
+    // A match line of a two-file search double-clicked (or Enter on it):
+    // the compare window opens on that search's files at its offset.
+    void Memo1LineActivated(std::uint64_t line);
 
     std::unique_ptr<Ui::TForm3> m_ui;
 };

@@ -2,6 +2,7 @@
 #include "ui/startup.h"
 
 #include <QLineEdit>
+#include <QTimer>
 #include <algorithm>
 #include <exception>
 #include <iostream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "ui/app.h"
+#include "ui/compare/compare.h"
 #include "ui/exceptions.h"
 #include "ui/guarded_application.h"
 #include "ui/main.h"
@@ -57,12 +59,27 @@ int StartUp()
 
 int StartUpWithFiles(const QStringList& files)
 {
-    return RunApplication([&files] {
+    StartArguments arguments;
+    arguments.files = files;
+    return StartUpWithArguments(arguments);
+}
+
+int StartUpWithArguments(const StartArguments& arguments)
+{
+    return RunApplication([&arguments] {
         Application->CreateForm(Form1);
-        PutInPathFields(files);
+        PutInPathFields(arguments.files);
         Application->CreateForm(Form2);
         Application->CreateForm(Form3);
         Application->CreateForm(Form4);
+        Application->CreateForm(Form5);
+        if (arguments.compare && arguments.files.size() >= 2) {
+            // Once the message loop runs, the main window is up: the compare
+            // window opens in front of it.
+            QTimer::singleShot(0, Form5, [files = arguments.files, offset = arguments.offset] {
+                ShowCompareWindow(files[0], files[1], offset);
+            });
+        }
     });
 }
 
@@ -90,5 +107,5 @@ int RunQuarnel(int argc, char** argv)
     std::cout << arguments.output << std::flush;
     std::cerr << arguments.error << std::flush;
     if (arguments.exitStatus) return *arguments.exitStatus;
-    return StartUpWithFiles(arguments.files);
+    return StartUpWithArguments(arguments);
 }

@@ -87,4 +87,23 @@ inline constexpr std::string_view kTrackValues =
 // "ファイル", before a snapshot's number in the column header.
 inline constexpr std::string_view kFile = "\x83\x74\x83\x40\x83\x43\x83\x8b";
 
+// The ranges search: the sentence after the two path lines,
+// "が、一致しない範囲を検索します（結合間隔 <gap> バイト）。";
+inline constexpr std::string_view kSearchRanges =
+    "\x82\xaa\x81\x41\x88\xea\x92\x76\x82\xb5\x82\xc8\x82\xa2\x94\xcd\x88\xcd\x82\xf0\x8c\x9f"
+    "\x8d\xf5\x82\xb5\x82\xdc\x82\xb7\x81\x69\x8c\x8b\x8d\x87\x8a\xd4\x8a\x75 ";
+inline constexpr std::string_view kBytesClosed = " \x83\x6f\x83\x43\x83\x67\x81\x6a\x81\x42";
+// the column header "         開始          終了|      長さ     相違数|ファイルＡ
+// |ファイルＢ", each caption over its column (a double-byte character is two
+// columns wide in the fixed-pitch font);
+inline constexpr std::string_view kRangeHeader =
+    "         \x8a\x4a\x8e\x6e          \x8f\x49\x97\xb9|      \x92\xb7\x82\xb3     "
+    "\x91\x8a\x88\xe1\x90\x94|\x83\x74\x83\x40\x83\x43\x83\x8b\x82\x60             "
+    "|\x83\x74\x83\x40\x83\x43\x83\x8b\x82\x61";
+// and the closing line "相違範囲 <n> 個、相違バイト <m> 個".
+inline constexpr std::string_view kRangesCount = "\x91\x8a\x88\xe1\x94\xcd\x88\xcd ";
+inline constexpr std::string_view kDifferingCount =
+    " \x8c\xc2\x81\x41\x91\x8a\x88\xe1\x83\x6f\x83\x43\x83\x67 ";
+inline constexpr std::string_view kPieces = " \x8c\xc2";
+
 }  // namespace quarnel::texts

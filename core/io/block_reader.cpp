@@ -75,9 +75,10 @@ void BlockReader::SlotsDelete::operator()(Slots* slots) const
 BlockReader::BlockReader(const Plan& plan, Memory& memory)
     : m_plan(plan),
       // A small search gets a small block: no more memory than its files.
-      m_blockSize(static_cast<std::size_t>(
-          std::min<std::uint64_t>(kBlockSize, std::max<std::uint64_t>(plan.length, 1)))),
-      m_home(memory)
+      m_blockSize(static_cast<std::size_t>(std::min<std::uint64_t>(
+          kBlockSize, std::max<std::uint64_t>(plan.length - std::min(plan.start, plan.length), 1)))),
+      m_home(memory),
+      m_base(std::min(plan.start, plan.length))
 {
     const std::size_t bytes = m_blockSize + m_plan.overlap;
     if (memory && memory->files == m_plan.sources.size() && memory->bytesPerFile >= bytes) {
@@ -92,7 +93,7 @@ BlockReader::BlockReader(const Plan& plan, Memory& memory)
                                   [](const Source& source) { return source.toItsEnd; });
     // One block needs no thread; and where no thread can be had (tight
     // limits), the blocks are read in Next() instead.
-    if (m_plan.length > m_blockSize) {
+    if (m_plan.length - m_base > m_blockSize) {
         try {
             m_thread = std::thread([this] { ReadAhead(); });
         } catch (const std::system_error&) {}

@@ -38,7 +38,9 @@ public:
 
     struct Plan {
         std::vector<Source> sources;
-        // Offsets to read from 0; kToTheEnd to read until a file ends.
+        // The offsets read: from `start` up to `length`, or kToTheEnd to
+        // read until a file ends.
+        std::uint64_t start = 0;
         std::uint64_t length = 0;
         // Bytes each block gives past its last offset, so that a value of
         // overlap + 1 bytes starting at any offset of the block is whole.

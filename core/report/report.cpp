@@ -16,6 +16,7 @@
 
 #include "core/base/search_error.h"
 #include "core/report/line_format.h"
+#include "core/report/range_format.h"
 #include "core/values/track_format.h"
 
 namespace quarnel {
@@ -254,6 +255,22 @@ std::error_code Report::AppendLine(std::string_view cp932)
         ++store.lineCount;
     }
     Notify();
+    return {};
+}
+
+std::error_code Report::BeginRangeRun(const RangeRun&)
+{
+    return {};
+}
+
+std::error_code Report::AppendRanges(const RangeBlock& block)
+{
+    std::string line;
+    for (const DiffRange& range : block.ranges) {
+        line.clear();
+        AppendRangeLine(line, range);
+        if (const std::error_code error = AppendLine(line)) return error;
+    }
     return {};
 }
 

@@ -58,6 +58,10 @@ public:
     // A tracking search's run: each line stores its values' bytes.
     std::error_code BeginValueRun(const ValueRun& run) override;
     std::error_code AppendValues(const ValueBlock& block) override;
+    // A ranges search's run: its lines are few next to the bytes searched,
+    // and are kept as text lines.
+    std::error_code BeginRangeRun(const RangeRun& run) override;
+    std::error_code AppendRanges(const RangeBlock& block) override;
     // Appends one match line of a byte search's run. Offsets must
     // increase; a byte the run fixes is not read. Throws std::logic_error
     // without an open run, std::bad_alloc when nothing can hold the line.

@@ -31,4 +31,14 @@ std::error_code ReportSink::AppendValues(const ValueBlock&)
     return NotSupported();
 }
 
+std::error_code ReportSink::BeginRangeRun(const RangeRun&)
+{
+    return NotSupported();
+}
+
+std::error_code ReportSink::AppendRanges(const RangeBlock&)
+{
+    return NotSupported();
+}
+
 }  // namespace quarnel

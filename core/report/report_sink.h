@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <system_error>
 
+#include "core/report/diff_range.h"
 #include "core/values/track_value.h"
 
 namespace quarnel {
@@ -58,6 +60,23 @@ struct ValueBlock {
     const std::uint8_t* const* snapshots = nullptr;
 };
 
+// What a ranges search's run shares: ranges of differing offsets in which
+// up to `mergeGap` equal bytes between two differing ones are taken in.
+struct RangeRun {
+    std::uint64_t mergeGap = 0;
+};
+
+// One block of a ranges search: the ranges completed in it, and the block's
+// differing offsets themselves, for a sink that counts them (a map of the
+// files). The last block, after the files' common part, holds no offsets:
+// only the range of the longer file's rest, if any.
+struct RangeBlock {
+    std::span<const DiffRange> ranges;     // in offset order; starts only grow
+    std::uint64_t base = 0;                // the offset of the first mark
+    std::size_t size = 0;                  // offsets in the block
+    const std::uint64_t* masks = nullptr;  // as MatchBlock's: a set bit, a differing offset
+};
+
 class ReportSink {
 public:
     virtual ~ReportSink() = default;
@@ -79,6 +98,10 @@ public:
     // The same for a tracking search's candidate lines.
     [[nodiscard]] virtual std::error_code BeginValueRun(const ValueRun& run);
     [[nodiscard]] virtual std::error_code AppendValues(const ValueBlock& block);
+
+    // The same for a ranges search's range lines.
+    [[nodiscard]] virtual std::error_code BeginRangeRun(const RangeRun& run);
+    [[nodiscard]] virtual std::error_code AppendRanges(const RangeBlock& block);
 };
 
 }  // namespace quarnel

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/report/range_format.h"
 #include "core/values/track_format.h"
 
 namespace quarnel {
@@ -119,6 +120,7 @@ std::error_code ReportStream::AppendLine(std::string_view cp932)
     // A text line ends the match run.
     m_lines.reset();
     m_values.reset();
+    m_ranges = false;
     return Append(cp932);
 }
 
@@ -144,6 +146,7 @@ std::error_code ReportStream::BeginMatchRun(const MatchRun& run)
 {
     m_run = run;
     m_values.reset();
+    m_ranges = false;
     m_lines.emplace(run.layout, m_lineEnd);
     return Failure();
 }
@@ -152,6 +155,7 @@ std::error_code ReportStream::BeginValueRun(const ValueRun& run)
 {
     m_lines.reset();
     m_values = run;
+    m_ranges = false;
     return Failure();
 }
 
@@ -193,6 +197,28 @@ std::error_code ReportStream::AppendValues(const ValueBlock& block)
             AppendCandidateLine(line, block.base + i, run.type, values);
             if (const std::error_code error = Append(line)) return error;
         }
+    }
+    return Failure();
+}
+
+std::error_code ReportStream::BeginRangeRun(const RangeRun&)
+{
+    m_lines.reset();
+    m_values.reset();
+    m_ranges = true;
+    return Failure();
+}
+
+// A ranges search's lines: one per run of differing bytes, so made whole and
+// copied like text lines.
+std::error_code ReportStream::AppendRanges(const RangeBlock& block)
+{
+    if (!m_ranges) return std::make_error_code(std::errc::invalid_argument);
+    std::string line;
+    for (const DiffRange& range : block.ranges) {
+        line.clear();
+        AppendRangeLine(line, range);
+        if (const std::error_code error = Append(line)) return error;
     }
     return Failure();
 }

@@ -41,6 +41,8 @@ public:
     std::error_code AppendMatches(const MatchBlock& block) override;
     std::error_code BeginValueRun(const ValueRun& run) override;
     std::error_code AppendValues(const ValueBlock& block) override;
+    std::error_code BeginRangeRun(const RangeRun& run) override;
+    std::error_code AppendRanges(const RangeBlock& block) override;
 
     // Writes what is still buffered and waits until everything is written;
     // returns the first error of any write.
@@ -94,6 +96,7 @@ private:
     MatchRun m_run;
     std::optional<MatchLineWriter> m_lines;  // while a byte search's run is open
     std::optional<ValueRun> m_values;        // while a tracking search's run is open
+    bool m_ranges = false;                   // while a ranges search's run is open
     std::uint64_t m_appended = 0;
 };
 

@@ -88,4 +88,10 @@ std::vector<std::string> TrackDescriptionLines(const TrackRequest& request)
     return lines;
 }
 
+std::vector<std::string> RangesDescriptionLines(const RangesRequest& request)
+{
+    return {PathLine(request.paths[0]), PathLine(request.paths[1]),
+            Concat({texts::kSearchRanges, std::to_string(request.mergeGap), texts::kBytesClosed})};
+}
+
 }  // namespace quarnel

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/search/ranges_request.h"
 #include "core/search/search_request.h"
 #include "core/search/track_request.h"
 
@@ -21,5 +22,9 @@ namespace quarnel {
 // condition ("条件 =1200"), then the sentence naming the type, the byte order
 // and the offsets.
 [[nodiscard]] std::vector<std::string> TrackDescriptionLines(const TrackRequest& request);
+
+// A ranges search's description: the path lines of file A and file B, then
+// "が、一致しない範囲を検索します（結合間隔 <gap> バイト）。".
+[[nodiscard]] std::vector<std::string> RangesDescriptionLines(const RangesRequest& request);
 
 }  // namespace quarnel

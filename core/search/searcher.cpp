@@ -15,8 +15,10 @@
 #include "core/io/block_reader.h"
 #include "core/io/system_clock.h"
 #include "core/kernels/kernel_set.h"
+#include "core/report/range_format.h"
 #include "core/report/report_lines.h"
 #include "core/report/report_sink.h"
+#include "core/search/range_scan.h"
 #include "core/search/search_description.h"
 #include "core/search/search_files.h"
 
@@ -336,6 +338,50 @@ SearchResult Searcher::Run(const TrackRequest& request)
                 scan.Tell(SnapshotMessage(source, texts::kCannotReadTail));
                 return SearchResult{SearchStatus::ReadFailed, source, error};
             }));
+    } catch (const std::bad_alloc&) {
+        return scan.Stop(std::make_error_code(std::errc::not_enough_memory));
+    }
+}
+
+SearchResult Searcher::Run(const RangesRequest& request)
+{
+    Scan scan(m_with, m_memory->reader);
+    try {
+        std::array<SearchFile, 2> files;
+        const FilesCloser closer(files);
+        SearchRequest opening;
+        opening.paths = request.paths;
+        if (const SearchResult opened =
+                OpenFiles(opening, {FileSlot::A, FileSlot::B}, files, m_with.messages);
+            !opened.Finished())
+            return opened;
+        if (SearchResult heading =
+                scan.Heading(RangesDescriptionLines(request), RangeColumnHeader(),
+                             [&] { return m_with.report->BeginRangeRun({request.mergeGap}); });
+            !heading.Finished())
+            return heading;
+
+        const auto size = [](const SearchFile& file) -> std::optional<std::uint64_t> {
+            if (file.ReadsToItsEnd()) return std::nullopt;
+            return ReadableSize(file);
+        };
+        const RangeScanEnd end =
+            ScanRanges({&files[0], &files[1], size(files[0]), size(files[1])}, request.mergeGap,
+                       *m_with.report, m_with.progress, *m_with.kernels, m_memory->reader);
+        switch (end.result.status) {
+        case SearchStatus::Finished: break;
+        case SearchStatus::ReadFailed:
+            scan.Tell(CannotRead(end.result.input == 1 ? FileSlot::B : FileSlot::A));
+            return end.result;
+        case SearchStatus::OutputFailed: return scan.Stop(end.result.error);
+        case SearchStatus::NotOpened:
+        case SearchStatus::Cancelled: return end.result;
+        }
+        for (const std::string& line :
+             {std::string(texts::kEndMarker), RangesClosingLine(end.ranges, end.differing)}) {
+            if (const std::error_code error = m_with.report->AppendLine(line)) return scan.Stop(error);
+        }
+        return {};
     } catch (const std::bad_alloc&) {
         return scan.Stop(std::make_error_code(std::errc::not_enough_memory));
     }

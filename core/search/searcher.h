@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "core/search/ranges_request.h"
 #include "core/search/search_request.h"
 #include "core/search/search_result.h"
 #include "core/search/track_request.h"
@@ -54,6 +55,12 @@ public:
     // shows its offset and its value in every snapshot. Offsets stop where a
     // value would run past the end of the shortest snapshot.
     [[nodiscard]] SearchResult Run(const TrackRequest& request);
+    // A ranges search, in the same frame: file A and file B opened as a
+    // byte search opens them, a heading naming both and the merge gap, the
+    // column header, one range line per difference range (ScanRanges), the
+    // end marker, and instead of the closing empty line a line with the
+    // number of ranges and of differing bytes.
+    [[nodiscard]] SearchResult Run(const RangesRequest& request);
 
     [[nodiscard]] const SearchCollaborators& Collaborators() const { return m_with; }
 

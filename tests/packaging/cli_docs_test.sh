@@ -60,6 +60,9 @@ check "the completion completes --mode=di to diff" test "$(complete_words quarne
 check "the completion completes --type=u1 of track to u16" \
   test "$(complete_words quarnel-cli track --type = u1)" = u16
 check "the completion offers nothing after --value-a=" test -z "$(complete_words quarnel-cli --value-a =)"
+check "the completion offers the options of ranges after it" \
+  test "$(complete_line "quarnel-cli ranges --m")" = --merge-gap
+check "the completion offers file names after ranges" grep -qx -- "$page" <(complete_line "quarnel-cli ranges --csv $page")
 check "the completion completes a whole --mode=di to --mode=diff" \
   test "$(complete_words quarnel-cli --mode=di)" = --mode=diff
 

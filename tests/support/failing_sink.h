@@ -40,6 +40,14 @@ public:
     {
         return Failing() ? m_error : m_inner.AppendValues(block);
     }
+    std::error_code BeginRangeRun(const RangeRun& run) override
+    {
+        return Failing() ? m_error : m_inner.BeginRangeRun(run);
+    }
+    std::error_code AppendRanges(const RangeBlock& block) override
+    {
+        return Failing() ? m_error : m_inner.AppendRanges(block);
+    }
 
     // The calls made so far, the failed ones included.
     [[nodiscard]] std::size_t Calls() const { return m_calls; }

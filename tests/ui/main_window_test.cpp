@@ -238,7 +238,7 @@ TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThemWithTheirCaptions)
     EXPECT_EQ(Form1->N2->title(), QStringLiteral("ｳｨﾝﾄﾞｳ(&W)"));
     EXPECT_EQ(Form1->H1->title(), QStringLiteral("ﾍﾙﾌﾟ(&H)"));
     EXPECT_EQ(Form1->F1->actions(), QList<QAction*>({Form1->K1, Form1->K2, Form1->N1, Form1->KQ1}));
-    EXPECT_EQ(Form1->N2->actions(), QList<QAction*>({Form1->K3, Form1->K4}));
+    EXPECT_EQ(Form1->N2->actions(), QList<QAction*>({Form1->K3, Form1->K4, Form1->K5}));
     EXPECT_EQ(Form1->H1->actions(), QList<QAction*>({Form1->KA1}));
     EXPECT_EQ(Form1->K1->text(), QStringLiteral("ﾌｧｲﾙＡを開く"));
     EXPECT_EQ(Form1->K2->text(), QStringLiteral("ﾌｧｲﾙＢを開く"));
@@ -246,8 +246,9 @@ TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThemWithTheirCaptions)
     EXPECT_EQ(Form1->KQ1->text(), QStringLiteral("終了(&Q)"));
     EXPECT_EQ(Form1->K3->text(), QStringLiteral("結果表示ｳｨﾝﾄﾞｳを表示(&R)"));
     EXPECT_EQ(Form1->K4->text(), QStringLiteral("追跡ｳｨﾝﾄﾞｳを表示(&T)"));
+    EXPECT_EQ(Form1->K5->text(), QStringLiteral("比較ｳｨﾝﾄﾞｳを表示(&C)"));
     EXPECT_EQ(Form1->KA1->text(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&A)"));
-    for (QAction* item : {Form1->K1, Form1->K2, Form1->KQ1, Form1->K3, Form1->K4, Form1->KA1})
+    for (QAction* item : {Form1->K1, Form1->K2, Form1->KQ1, Form1->K3, Form1->K4, Form1->K5, Form1->KA1})
         EXPECT_TRUE(item->shortcut().isEmpty()) << item->objectName().toStdString();
 }
 

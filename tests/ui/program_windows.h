@@ -1,6 +1,6 @@
-// The program's four windows made as start-up makes them, for the tests of
-// the main window, the about box and the tracking window, and the few ways
-// those tests type.
+// The program's windows made as start-up makes them, for the tests of the
+// main window, the about box, the tracking and the compare window, and the
+// few ways those tests type.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,6 +23,7 @@
 #include "tests/support/test_support.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/app.h"
+#include "ui/compare/compare.h"
 #include "ui/main.h"
 #include "ui/res.h"
 #include "ui/track/track.h"
@@ -45,7 +46,7 @@ private:
     int m_was;
 };
 
-// Form1, Form2, Form3 and Form4 in their order, with the title, caption and
+// Form1 to Form5 in their order, with the title, caption and
 // icon set as start-up sets them, the core's messages going to the
 // application message box, searches reporting to the application's tracker
 // (the tracking window's to its own), and reports stamped Sun Mar 07
@@ -61,6 +62,7 @@ public:
         m_application.CreateForm(Form2);
         m_application.CreateForm(Form3);
         m_application.CreateForm(Form4);
+        m_application.CreateForm(Form5);
         m_application.SetTitle(QStringLiteral("Quarnel"));
         Form1->setWindowTitle(m_application.Title());
         Form1->setWindowIcon(m_application.Icon());

@@ -27,6 +27,9 @@
 #include "core/facade/search.h"
 #include "tests/support/test_support.h"
 #include "ui/app.h"
+#include "ui/compare/compare.h"
+#include "ui/compare/hex_cursor.h"
+#include "ui/compare/hex_pane.h"
 #include "ui/guarded_application.h"
 #include "ui/main.h"
 #include "ui/res.h"
@@ -186,6 +189,55 @@ void ShootTrackWindow(const std::filesystem::path& folder)
     Form4->hide();
 }
 
+// Two 256 KiB dumps of a device's settings, before and after: a few values
+// changed here and there, a block rewritten further on, and the second dump
+// longer by a record. In the same fixed folder as the files above.
+std::pair<QString, QString> MakeSampleDumps(const std::filesystem::path& folder)
+{
+    // "QUARNEL SETTINGS ﾃﾞｰﾀ 設定 " in CP932.
+    constexpr char kText[] = "QUARNEL SETTINGS \xc3\xde\xb0\xc0 \x90\xdd\x92\xe8 ";
+    std::string before(256 << 10, '\0');
+    std::uint32_t state = 12345;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        state = state * 1664525u + 1013904223u;
+        // Text, tables of small numbers and runs of zeros, as such dumps hold.
+        const std::size_t part = (i / 4096) % 4;
+        before[i] = part == 0   ? kText[i % (sizeof kText - 1)]
+                    : part == 1 ? static_cast<char>(state >> 28)
+                    : part == 2 ? '\0'
+                                : static_cast<char>(state >> 24);
+    }
+    std::string after = before;
+    for (std::size_t at :
+         {0x1234u, 0x1235u, 0x1240u, 0x2f00u, 0x4012u, 0x4014u, 0x9000u, 0x9001u, 0x9002u, 0x9003u})
+        after[at] = static_cast<char>(after[at] + 7);
+    for (std::size_t at = 0x22000; at < 0x22600; at += 3) after[at] = static_cast<char>(after[at] ^ 0x5a);
+    after += std::string(512, '\x7f');
+    std::ofstream(folder / "settings-before.bin", std::ios::binary) << before;
+    std::ofstream(folder / "settings-after.bin", std::ios::binary) << after;
+    return {QString::fromStdString((folder / "settings-before.bin").string()),
+            QString::fromStdString((folder / "settings-after.bin").string())};
+}
+
+// The compare window once its survey has read both dumps, at the range in
+// the dumps' text, picked from the list.
+void ShootCompareWindow(const std::filesystem::path& folder)
+{
+    const auto [before, after] = MakeSampleDumps(folder);
+    ShowCompareWindow(before, after, std::nullopt);
+    while (!Form5->Survey().Ended()) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    Form5->SurveyTimer();
+    int row = 0;
+    while (row + 1 < Form5->DrawGrid1->model()->rowCount() &&
+           Form5->Survey().KeptRange(static_cast<std::size_t>(row)).start != 0x4012)
+        ++row;
+    Form5->DrawGrid1->selectRow(row);
+    Form5->DrawGrid1Click(Form5->DrawGrid1->model()->index(row, 0));
+    Form5->HexPane1->setFocus();
+    Shoot(Form5, "compare_window.png");
+    Form5->hide();
+}
+
 void ShootEverything()
 {
     const quarnel::testing::FixedClock clock;
@@ -261,6 +313,7 @@ void ShootEverything()
     std::ignore = Form3->SaveDialog1->exec();
 
     ShootTrackWindow(folder);
+    ShootCompareWindow(folder);
 
     std::filesystem::remove_all(folder);
     Application->Terminate();

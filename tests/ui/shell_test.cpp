@@ -19,6 +19,7 @@
 
 #include "tests/ui/ui_test_support.h"
 #include "ui/app.h"
+#include "ui/compare/compare.h"
 #include "ui/exceptions.h"
 #include "ui/main.h"
 #include "ui/res.h"
@@ -135,6 +136,7 @@ TEST(Shell, StartsWithTheMainWindowAloneShownAndCaptionedWithTheTitle)
     QWidget* second = nullptr;
     QWidget* third = nullptr;
     QWidget* fourth = nullptr;
+    QWidget* fifth = nullptr;
     std::vector<QWidget*> forms;
     QString caption;
     QString platformCaption;
@@ -146,18 +148,20 @@ TEST(Shell, StartsWithTheMainWindowAloneShownAndCaptionedWithTheTitle)
         second = Form2;
         third = Form3;
         fourth = Form4;
+        fifth = Form5;
         forms = Application->Forms();
         caption = Form1->windowTitle();
         platformCaption = Form1->windowHandle() ? Form1->windowHandle()->title() : QString();
         mainVisible = Form1->isVisible();
-        othersHidden = !Form2->isVisible() && !Form3->isVisible() && !Form4->isVisible();
+        othersHidden =
+            !Form2->isVisible() && !Form3->isVisible() && !Form4->isVisible() && !Form5->isVisible();
         title = Application->Title();
         Form1->windowHandle()->close();
     });
 
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_FALSE(run.watchdogFired);
-    EXPECT_EQ(forms, (std::vector<QWidget*>{first, second, third, fourth}));
+    EXPECT_EQ(forms, (std::vector<QWidget*>{first, second, third, fourth, fifth}));
     EXPECT_NE(first, nullptr);
     EXPECT_EQ(title, QStringLiteral("Quarnel"));
     EXPECT_EQ(caption, QStringLiteral("Quarnel"));
@@ -169,6 +173,7 @@ TEST(Shell, StartsWithTheMainWindowAloneShownAndCaptionedWithTheTitle)
     EXPECT_EQ(Form1, nullptr);
     EXPECT_EQ(Form3, nullptr);
     EXPECT_EQ(Form4, nullptr);
+    EXPECT_EQ(Form5, nullptr);
 }
 
 TEST(Shell, ClosingTheOtherWindowsOnlyHidesThemAndTheMainWindowEndsTheProgram)

@@ -289,7 +289,7 @@ TEST_F(TrackWindowTest, OpensFromTheLastItemOfTheWindowMenuInItsStartState)
 {
     Form4->hide();
     Activate(Form1);
-    EXPECT_EQ(Form1->N2->actions(), QList<QAction*>({Form1->K3, Form1->K4}));
+    EXPECT_EQ(Form1->N2->actions(), QList<QAction*>({Form1->K3, Form1->K4, Form1->K5}));
     EXPECT_EQ(Form1->K4->text(), QStringLiteral("追跡ｳｨﾝﾄﾞｳを表示(&T)"));
     EXPECT_TRUE(Form1->K4->shortcut().isEmpty());
     ClickMenuItem(Form1->N2, Form1->K4);

@@ -424,6 +424,9 @@ void ReportView::keyPressEvent(QKeyEvent* event)
         Copy();
     } else if (event->matches(QKeySequence::SelectAll)) {
         SelectAll();
+    } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+               m_cursor.line < m_lineCount) {
+        emit LineActivated(m_cursor.line);
     } else if (!HandleMoveKey(event)) {
         QAbstractScrollArea::keyPressEvent(event);
         return;
@@ -453,6 +456,17 @@ void ReportView::mouseMoveEvent(QMouseEvent* event)
 void ReportView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) m_dragging = false;
+}
+
+void ReportView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mouseDoubleClickEvent(event);
+        return;
+    }
+    m_dragging = false;
+    const TextPosition at = PositionAt(event->position().toPoint());
+    if (at.line < m_lineCount) emit LineActivated(at.line);
 }
 
 void ReportView::wheelEvent(QWheelEvent* event)

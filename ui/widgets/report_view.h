@@ -73,6 +73,8 @@ public:
 
 signals:
     void CopyRefused();
+    // A line was double-clicked, or Enter was pressed on the caret's line.
+    void LineActivated(std::uint64_t line);
 
 protected:
     bool event(QEvent* event) override;
@@ -84,6 +86,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
