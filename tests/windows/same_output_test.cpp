@@ -124,6 +124,13 @@ std::vector<Case> Cases()
                      {"probe", "--type", "u16", "-o", "p.bin", "a.bin", "0", "1", "6"},
                      {},
                      "p.bin.probe.csv"});
+    cases.push_back({"ranges_report", {"ranges", "a.bin", "データ.bin"}});
+    cases.push_back(
+        {"ranges_merged_utf8", {"ranges", "--merge-gap", "0x10", "--utf8", "a.bin", "データ.bin"}});
+    cases.push_back(
+        {"ranges_csv_file", {"ranges", "--csv", "-o", "out.csv", "a.bin", "データ.bin"}, {}, "out.csv"});
+    cases.push_back({"ranges_json", {"ranges", "--json", "--merge-gap", "3", "データ.bin", "a.bin"}});
+    cases.push_back({"usage_ranges_gap", {"ranges", "--merge-gap", "-1", "a.bin", "データ.bin"}});
     cases.push_back({"help", {"--help"}});
     cases.push_back({"version", {"--version"}, {"QUARNEL_KERNEL=plain"}});
     return cases;
