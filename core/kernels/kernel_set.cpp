@@ -11,10 +11,10 @@ namespace quarnel {
 std::span<const KernelSet> AvailableKernelSets()
 {
     static const std::vector<KernelSet> sets = [] {
-        std::vector<KernelSet> available{{"plain", PlainMaskKernel, PlainTrackKernel}};
+        std::vector<KernelSet> available{{"plain", PlainMaskKernel, {PlainTrackKernel}}};
 #if QUARNEL_X86
-        available.push_back({"sse2", Sse2MaskKernel, Sse2TrackKernel});
-        if (__builtin_cpu_supports("avx2")) available.push_back({"avx2", Avx2MaskKernel, Avx2TrackKernel});
+        available.push_back({"sse2", Sse2MaskKernel, {Sse2TrackKernel}});
+        if (__builtin_cpu_supports("avx2")) available.push_back({"avx2", Avx2MaskKernel, {Avx2TrackKernel}});
 #endif
         return available;
     }();

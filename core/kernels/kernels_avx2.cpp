@@ -17,9 +17,9 @@ void Avx2MaskKernel(const ScanRule& rule, const std::uint8_t* a, const std::uint
 }
 
 void Avx2TrackKernel(const TrackPlan& plan, const std::uint8_t* const* snapshots, std::uint64_t base,
-                     std::size_t count, std::uint64_t* masks)
+                     std::size_t count, std::uint64_t* masks, std::uint64_t* counts)
 {
-    VectorTrackKernel<Avx2Ops>(plan, snapshots, base, count, masks);
+    VectorTrackKernel<Avx2Ops>(plan, snapshots, base, count, masks, counts);
 }
 
 }  // namespace quarnel

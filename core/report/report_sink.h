@@ -8,7 +8,10 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
+#include "core/values/track_spec.h"
+#include "core/values/track_text.h"
 #include "core/values/track_value.h"
 
 namespace quarnel {
@@ -40,21 +43,34 @@ struct MatchBlock {
 };
 
 // What every candidate line of a tracking search shares: each shows the
-// value of `type` in `order` at its offset of each of `snapshots` files.
+// value of `type` in `order` at its offset of each of `snapshots` files. A
+// search of every type names the type and order of each of its lines among
+// `variants`; a text search shows `textBytes` bytes read in `encoding`.
 struct ValueRun {
     ValueType type = ValueType::U8;
     ByteOrder order = ByteOrder::Little;
     std::uint32_t snapshots = 0;
+    // A search of every type: what each of the block's mask sets reads, in
+    // the order of a candidate's lines at one offset; empty otherwise.
+    std::vector<ValueVariant> variants;
+    // A text search: the text's length (0 for a search of values) and encoding.
+    std::size_t textBytes = 0;
+    TextEncoding encoding = TextEncoding::Cp932;
+
+    // The mask words per 64 offsets of the run's blocks.
+    [[nodiscard]] std::size_t MaskSets() const { return variants.empty() ? 1 : variants.size(); }
 };
 
 // The candidates of one block of a tracking search's offsets.
 struct ValueBlock {
     std::uint64_t base = 0;  // the offset of snapshots[j][0]
     std::size_t size = 0;    // offsets in the block
-    // As MatchBlock's masks.
+    // As MatchBlock's masks, with the run's MaskSets() words per 64 offsets:
+    // bit i % 64 of masks[(i / 64) * sets + v] for offset base + i of
+    // variant v.
     const std::uint64_t* masks = nullptr;
-    // Each snapshot's bytes, readable for a whole value at every offset of
-    // the block.
+    // Each snapshot's bytes, readable for a whole value (of every variant
+    // that is a candidate there) at every offset of the block.
     const std::uint8_t* const* snapshots = nullptr;
 };
 

@@ -42,6 +42,8 @@ inline TypeInfo Info(ValueType type)
     case ValueType::S8: return {type, 1, true, false};
     case ValueType::U16: return {type, 2, false, false};
     case ValueType::S16: return {type, 2, true, false};
+    case ValueType::U24: return {type, 3, false, false};
+    case ValueType::S24: return {type, 3, true, false};
     case ValueType::U32: return {type, 4, false, false};
     case ValueType::S32: return {type, 4, true, false};
     case ValueType::U64: return {type, 8, false, false};
