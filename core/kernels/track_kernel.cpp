@@ -184,6 +184,7 @@ void CheckRange(const TrackPlan& plan, const std::uint8_t* const* snapshots, std
             const std::size_t i = word + static_cast<std::size_t>(bit);
             bool candidate = false;
             if (counts) {
+                ++counts[snapshotCount];
                 const std::size_t depth = Depth<C>(plan, snapshots, i);
                 for (std::size_t k = 0; k < depth; ++k) ++counts[k];
                 candidate = depth == snapshotCount;
@@ -859,7 +860,7 @@ void RunTrackSearchPlan(const TrackSearchPlan& plan, const TrackKernel& kernel,
         for (std::size_t v = 0; v < variants; ++v) {
             const TrackPlan& variant = plan.variants[v];
             const std::size_t whole = WholeBefore(end, base + from, chunk, variant.size);
-            kernel(variant, at.data(), base + from, whole, local, counts ? counts + v * n : nullptr);
+            kernel(variant, at.data(), base + from, whole, local, counts ? counts + v * (n + 1) : nullptr);
             std::fill(local + (whole + 63) / 64, local + chunkWords, std::uint64_t{0});
             std::uint64_t* out = masks + (from / 64) * variants + v;
             for (std::size_t w = 0; w < chunkWords; ++w) out[w * variants] = local[w];

@@ -102,7 +102,8 @@ struct TrackPlan;
 // i < count; bits at and past count are clear, and masks[(count + 63) / 64]
 // and later words are not touched. `base` only places the aligned offsets.
 // When the plan counts and `counts` is given, adds to counts[k] (k < N) the
-// offsets of the block that meet the conditions of snapshots 1 to k + 1.
+// offsets of the block that meet the conditions of snapshots 1 to k + 1, and
+// to counts[N] those it looked at (every offset, or every aligned one).
 //
 // Bits rather than a list of offsets: the filters make one mask word per 64
 // offsets anyway, a word costs 1/64 of a store per offset, and a search whose
@@ -202,7 +203,7 @@ struct TrackSearchPlan {
 // masks[(i / 64) * V + v] for offset base + i of variant v, V variants. An
 // offset where a variant's value would run past `end` (where the shortest
 // snapshot ends; ~0 for no end) is no candidate of it. Counting plans add to
-// counts[v * N + k] (N snapshots) as the kernels do.
+// counts[v * (N + 1) + k] (N snapshots) as the kernels do.
 void RunTrackSearchPlan(const TrackSearchPlan& plan, const TrackKernel& kernel,
                         const std::uint8_t* const* snapshots, std::uint64_t base, std::size_t count,
                         std::uint64_t end, std::uint64_t* masks, std::uint64_t* counts);

@@ -373,6 +373,7 @@ void VectorTrackKernel(const TrackPlan& plan, const std::uint8_t* const* snapsho
         const std::size_t snapshotCount = plan.spec.conditions.size();
         const std::size_t leading = plan.stageCount > 0 ? plan.stages[0].condition : snapshotCount;
         if (counting) {
+            counts[snapshotCount] += alive;
             for (std::size_t k = 0; k < leading; ++k) counts[k] += alive;
         }
         for (std::size_t s = 0; s < plan.stageCount; ++s) {

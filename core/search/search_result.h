@@ -35,6 +35,8 @@ struct SearchResult {
     // them when the search finished, those before where it stopped
     // otherwise. Empty when the search did not count.
     std::vector<std::uint64_t> narrowing;
+    // With it, the offsets (pairs) the search looked at before any condition.
+    std::uint64_t searched = 0;
     // A tracking search of every type: the candidates of each type and byte
     // order it read, in the order its lines name them (SearchedVariants).
     std::vector<std::uint64_t> variantCandidates;

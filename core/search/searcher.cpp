@@ -390,7 +390,7 @@ SearchResult Searcher::Run(const TrackRequest& request)
             plan = ReadPlan(sources, searchPlan.widest);
         }
         plan.maskSets = variants;
-        const std::size_t countSize = request.countNarrowing ? variants * count : 0;
+        const std::size_t countSize = request.countNarrowing ? variants * (count + 1) : 0;
         PartCounts parts;
         plan.mark = [&searchPlan, &parts, kernel = m_with.kernels->track, end, countSize](
                         std::uint64_t base, const std::uint8_t* const* data, std::size_t offsets,
@@ -425,8 +425,14 @@ SearchResult Searcher::Run(const TrackRequest& request)
                 return SearchResult{SearchStatus::ReadFailed, source, error};
             }));
         if (countSize) {
+            // Each variant's counts, then the offsets it looked at.
             result.narrowing.assign(count, 0);
-            for (std::size_t k = 0; k < countSize; ++k) result.narrowing[k % count] += counts[k];
+            for (std::size_t k = 0; k < countSize; ++k) {
+                if (k % (count + 1) == count)
+                    result.searched += counts[k];
+                else
+                    result.narrowing[k % (count + 1)] += counts[k];
+            }
         }
         result.variantCandidates = std::move(candidates);
         return result;

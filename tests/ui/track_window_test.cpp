@@ -300,11 +300,18 @@ TEST_F(TrackWindowTest, OpensFromTheLastItemOfTheWindowMenuInItsStartState)
     EXPECT_EQ(Form4->StringGrid1->rowCount(), 0);
     EXPECT_EQ(Form4->DrawGrid1->model()->rowCount(), 0);
     EXPECT_EQ(Form4->Label4->text(), QString());
-    ASSERT_EQ(Form4->ComboBox1->count(), 10);
+    ASSERT_EQ(Form4->ComboBox1->count(), 14);
     EXPECT_EQ(Form4->ComboBox1->itemText(0), QStringLiteral("u8  符号なし 1ﾊﾞｲﾄ"));
-    EXPECT_EQ(Form4->ComboBox1->itemText(9), QStringLiteral("f64 浮動小数点 8ﾊﾞｲﾄ"));
+    EXPECT_EQ(Form4->ComboBox1->itemText(4), QStringLiteral("u24 符号なし 3ﾊﾞｲﾄ"));
+    EXPECT_EQ(Form4->ComboBox1->itemText(11), QStringLiteral("f64 浮動小数点 8ﾊﾞｲﾄ"));
+    EXPECT_EQ(Form4->ComboBox1->itemText(12), QStringLiteral("すべて"));
+    EXPECT_EQ(Form4->ComboBox1->itemText(13), QStringLiteral("ﾃｷｽﾄ"));
     EXPECT_EQ(Form4->ComboBox1->currentText(), QStringLiteral("u32 符号なし 4ﾊﾞｲﾄ"));
     EXPECT_TRUE(Form4->RadioButton1->isChecked());
+    // Both byte orders are for every type only, the encoding for a text only.
+    EXPECT_FALSE(Form4->RadioButton3->isEnabled());
+    EXPECT_FALSE(Form4->ComboBox2->isEnabled());
+    EXPECT_FALSE(Form4->ComboBox3->isVisible());
     EXPECT_FALSE(Form4->CheckBox1->isChecked());
     // Nothing to save or copy before a search.
     EXPECT_FALSE(Form4->K2->isEnabled());
@@ -445,9 +452,9 @@ TEST_F(TrackWindowTest, SearchesWithTheChosenTypeByteOrderAlignmentAndConditions
         QString count;
         QStringList candidates;
     } cases[] = {
-        {"u32 at any offset", 4, false, false, {"=1200", "<", ">"}, "候補 1件", {"5(0x0005)|1200|1150|1480"}},
-        {"u32 at multiples of 4", 4, false, true, {"=1200", "<", ">"}, "候補 0件", {}},
-        {"u32 big-endian", 4, true, false, {"=1200", "==", "+1"}, "候補 1件", {"12(0x000c)|1200|1200|1201"}},
+        {"u32 at any offset", 6, false, false, {"=1200", "<", ">"}, "候補 1件", {"5(0x0005)|1200|1150|1480"}},
+        {"u32 at multiples of 4", 6, false, true, {"=1200", "<", ">"}, "候補 0件", {}},
+        {"u32 big-endian", 6, true, false, {"=1200", "==", "+1"}, "候補 1件", {"12(0x000c)|1200|1200|1201"}},
         {"s16 negative", 3, false, false, {"-10..-1", "-3", "+10"}, "候補 1件", {"20(0x0014)|-2|-5|5"}},
         {"u8 anything", 0, false, true, {"*", "*", "=4"}, "候補 1件", {"14(0x000e)|4|4|4"}},
     };
@@ -485,11 +492,10 @@ TEST_F(TrackWindowTest, RefusesAConditionThatDoesNotReadForItsSnapshotAndKeepsWh
          "ﾌｧｲﾙ1の条件「>」は使えません。\n"
          "最初のﾌｧｲﾙには比べる前のﾌｧｲﾙがないため、==、!=、>、<、+K、-K は2番目からのﾌｧｲﾙにだけ使えます。"},
         {"no number", 1, "=abc",
-         "ﾌｧｲﾙ2の条件「=abc」が正しくありません。\n('=abc': 'abc' is not a decimal or 0x hexadecimal "
-         "number)"},
+         "ﾌｧｲﾙ2の条件「=abc」が正しくありません。\n「abc」は10進数か、0xに続く16進数の数ではありません。"},
         {"empty", 1, "",
-         "ﾌｧｲﾙ2の条件「」が正しくありません。\n(empty condition; expected *, =V, V..W, ==, !=, >, <, +K or "
-         "-K)"},
+         "ﾌｧｲﾙ2の条件「」が正しくありません。\n条件が空です。*、=V、V..W、==、!=、>、<、+K、-K "
+         "のどれかを入力してください。"},
     };
     for (const auto& r : refusals) {
         SCOPED_TRACE(r.name);
@@ -532,7 +538,7 @@ TEST_F(TrackWindowTest, RefusesAConditionThatDoesNotReadForItsSnapshotAndKeepsWh
     Click(Form4->Button6);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, QStringLiteral("ﾌｧｲﾙ1の条件「=300」が正しくありません。\n"
-                                                     "('=300': '300' is out of range for u8 (0 to 255))"));
+                                                     "「300」はu8の範囲(0〜255)を超えています。"));
     EXPECT_EQ(Form4->StringGrid1->currentRow(), 0);
     EXPECT_EQ(Form4->StringGrid1->currentColumn(), TForm4::kConditionColumn);
     EXPECT_EQ(Form4->Label4->text(), QString()) << "nothing was searched";
@@ -587,7 +593,7 @@ TEST_F(TrackWindowTest, DoubleClickShowsTheBytesAroundACandidateInEverySnapshotA
     first.replace(40, 8, Bytes({0x40, 0x0c, 0, 0, 0, 0, 0, 0}));
     second.replace(40, 8, Bytes({0xc0, 0x02, 0, 0, 0, 0, 0, 0}));
     const QStringList paths = AddFiles({{"1.bin", first}, {"2.bin", second}, {"3.bin", first}});
-    ChooseType(9);  // f64
+    ChooseType(11);  // f64
     Click(Form4->RadioButton2);
     SetConditions({"=3.5", "<", "*"});
     Click(Form4->Button6);
@@ -650,6 +656,8 @@ TEST_F(TrackWindowTest, DoubleClickShowsTheBytesAroundACandidateInEverySnapshotA
                           "s8|64|-64|-",
                           "u16|16396|49154|-",
                           "s16|16396|-16382|-",
+                          "u24|4197376|12583424|-",
+                          "s24|4197376|-4193792|-",
                           "u32|1074528256|3221356544|-",
                           "s32|1074528256|-1073610752|-",
                           "u64|4615063718147915776|-|-",
