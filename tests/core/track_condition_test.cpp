@@ -466,7 +466,9 @@ TEST(TrackSpec, EveryTypeLeavesOutTheTypesThatCannotHoldTheNumbers)
         std::vector<ValueType> left;
         for (const LeftOutType& out : spec.leftOut) left.push_back(out.type);
         EXPECT_EQ(left, c.left);
-        if (!spec.leftOut.empty()) EXPECT_EQ(spec.leftOut.front().fault, c.fault);
+        if (!spec.leftOut.empty()) {
+            EXPECT_EQ(spec.leftOut.front().fault, c.fault);
+        }
         EXPECT_EQ(spec.types.size() + spec.leftOut.size(), std::size(kValueTypes));
         EXPECT_EQ(spec.conditionTexts, c.texts);
         EXPECT_EQ(TrackSpecError(spec), "");
