@@ -20,5 +20,11 @@ void Sse2TrackKernel(const TrackPlan& plan, const std::uint8_t* const* snapshots
     VectorTrackKernel<Sse2Ops>(plan, snapshots, base, count, masks, counts);
 }
 
+void Sse2TrackSearch(const TrackSearchPlan& plan, const std::uint8_t* const* snapshots, std::uint64_t base,
+                     std::size_t count, std::uint64_t end, std::uint64_t* masks, std::uint64_t* counts)
+{
+    VectorTrackSearch<Sse2Ops>(plan, snapshots, base, count, end, masks, counts);
+}
+
 }  // namespace quarnel
 #endif

@@ -680,6 +680,26 @@ TrackPlan MakeTrackPlan(const TrackSpec& spec, bool counting)
         program->stages.push_back(stage);
     }
 
+    // What runs over every word first: the first filter, or the first
+    // stage's first step; and the one after it.
+    std::vector<TrackStep> leading;
+    if (!counting && plan.filterCount > 0) {
+        for (std::size_t f = 0; f < plan.filterCount; ++f) leading.push_back(StepOf(plan.filters[f]));
+    } else if (!program->stages.empty()) {
+        const TrackStage& first = program->stages.front();
+        leading.assign(program->steps.begin() + first.firstStep,
+                       program->steps.begin() + first.firstStep + first.stepCount);
+    }
+    const auto wholeByte = [](const TrackStep& step) {
+        return step.kind == TrackStep::Kind::Byte && step.mask == 0xff;
+    };
+    if (!leading.empty()) {
+        plan.hasFirstStep = true;
+        plan.firstStep = leading[0];
+        plan.hasSecondStep = leading.size() > 1 && wholeByte(leading[0]) && wholeByte(leading[1]) &&
+                             leading[0].snapshot == leading[1].snapshot;
+        if (plan.hasSecondStep) plan.secondStep = leading[1];
+    }
     plan.stages = program->stages.data();
     plan.stageCount = program->stages.size();
     plan.steps = program->steps.data();
@@ -819,52 +839,85 @@ TrackSearchPlan MakeTrackSearchPlan(const TrackSpec& spec, bool counting)
         search.widest = std::max(search.widest, plan.size);
         search.narrowest = std::min(search.narrowest, plan.size);
     }
+    // Variants whose first step is one test of a byte (or two of one
+    // snapshot's bytes), or one change test of values as wide, share it: a
+    // byte test of a value's byte k is the same test of offset i + k, taken
+    // k offsets on.
+    for (const TrackPlan& plan : search.variants) {
+        int shared = -1;
+        std::uint8_t shift = 0, done = 1;
+        const TrackStep& step = plan.firstStep;
+        const bool byte = step.kind == TrackStep::Kind::Byte && step.mask == 0xff;
+        const bool change = step.kind == TrackStep::Kind::Change;
+        if (search.variants.size() > 1 && plan.hasFirstStep && (byte || change)) {
+            SharedStep wanted;
+            wanted.step = step;
+            wanted.size = change ? plan.size : 1;
+            if (byte) {
+                const std::uint8_t second = plan.hasSecondStep ? plan.secondStep.offset : step.offset;
+                shift = std::min(step.offset, second);
+                wanted.step.offset = static_cast<std::uint8_t>(step.offset - shift);
+                if (plan.hasSecondStep) {
+                    wanted.pair = true;
+                    wanted.apart = static_cast<std::uint8_t>(second - shift);
+                    wanted.secondValue = plan.secondStep.value;
+                    done = 2;
+                }
+            }
+            for (std::size_t g = 0; g < search.sharedCount && shared < 0; ++g) {
+                const SharedStep& have = search.shared[g];
+                if (have.step.kind == wanted.step.kind && have.step.snapshot == wanted.step.snapshot &&
+                    have.step.other == wanted.step.other && have.step.offset == wanted.step.offset &&
+                    have.step.value == wanted.step.value && have.pair == wanted.pair &&
+                    have.apart == wanted.apart && have.secondValue == wanted.secondValue &&
+                    have.size == wanted.size)
+                    shared = static_cast<int>(g);
+            }
+            if (shared < 0 && search.sharedCount < TrackSearchPlan::kMaxShared) {
+                search.shared[search.sharedCount] = wanted;
+                shared = static_cast<int>(search.sharedCount++);
+            }
+        }
+        search.sharedOfStore.push_back(shared);
+        search.shiftOfStore.push_back(shared >= 0 ? shift : 0);
+        search.stepsDoneStore.push_back(shared >= 0 ? done : 0);
+    }
+    search.plans = search.variants.data();
+    search.planCount = search.variants.size();
+    search.sharedOf = search.sharedOfStore.data();
+    search.shiftOf = search.shiftOfStore.data();
+    search.stepsDone = search.stepsDoneStore.data();
     return search;
 }
 
-namespace {
-
-// The offsets of a block whose value of `size` bytes ends by `end`.
-std::size_t WholeBefore(std::uint64_t end, std::uint64_t base, std::size_t count, std::size_t size)
-{
-    if (end == ~std::uint64_t{0}) return count;
-    if (end < base + size) return 0;
-    return static_cast<std::size_t>(std::min<std::uint64_t>(count, end - size + 1 - base));
-}
-
-// Offsets a variant is run over at a time: its bytes and the masks stay in
-// the processor's cache from one variant to the next.
-constexpr std::size_t kChunk = std::size_t{16} << 10;
-
-}  // namespace
-
-void RunTrackSearchPlan(const TrackSearchPlan& plan, const TrackKernel& kernel,
-                        const std::uint8_t* const* snapshots, std::uint64_t base, std::size_t count,
-                        std::uint64_t end, std::uint64_t* masks, std::uint64_t* counts)
+void PlainTrackSearch(const TrackSearchPlan& plan, const std::uint8_t* const* snapshots, std::uint64_t base,
+                      std::size_t count, std::uint64_t end, std::uint64_t* masks, std::uint64_t* counts)
 {
     const std::size_t variants = plan.variants.size();
     const std::size_t n = plan.snapshots;
     const std::size_t words = (count + 63) / 64;
     if (variants == 1) {
         const std::size_t whole = WholeBefore(end, base, count, plan.variants[0].size);
-        kernel(plan.variants[0], snapshots, base, whole, masks, counts);
+        PlainTrackKernel(plan.variants[0], snapshots, base, whole, masks, counts);
         std::fill(masks + (whole + 63) / 64, masks + words, std::uint64_t{0});
         return;
     }
-    std::uint64_t local[kChunk / 64];
-    std::vector<const std::uint8_t*> at(n);
-    for (std::size_t from = 0; from < count; from += kChunk) {
-        const std::size_t chunk = std::min(kChunk, count - from);
-        const std::size_t chunkWords = (chunk + 63) / 64;
-        for (std::size_t j = 0; j < n; ++j) at[j] = snapshots[j] + from;
-        for (std::size_t v = 0; v < variants; ++v) {
-            const TrackPlan& variant = plan.variants[v];
-            const std::size_t whole = WholeBefore(end, base + from, chunk, variant.size);
-            kernel(variant, at.data(), base + from, whole, local, counts ? counts + v * (n + 1) : nullptr);
-            std::fill(local + (whole + 63) / 64, local + chunkWords, std::uint64_t{0});
-            std::uint64_t* out = masks + (from / 64) * variants + v;
-            for (std::size_t w = 0; w < chunkWords; ++w) out[w * variants] = local[w];
-        }
+    std::vector<std::uint64_t> local(words * variants);
+    for (std::size_t v = 0; v < variants; ++v) {
+        const TrackPlan& variant = plan.variants[v];
+        const std::size_t whole = WholeBefore(end, base, count, variant.size);
+        std::uint64_t* own = local.data() + v * words;
+        PlainTrackKernel(variant, snapshots, base, whole, own, counts ? counts + v * (n + 1) : nullptr);
+        std::fill(own + (whole + 63) / 64, own + words, std::uint64_t{0});
+    }
+    // The first word of each 64 offsets says which of the others hold something.
+    const std::size_t sets = variants + 1;
+    for (std::size_t w = 0; w < words; ++w) {
+        std::uint64_t any = 0;
+        for (std::size_t v = 0; v < variants; ++v) any |= local[v * words + w];
+        masks[w * sets] = any;
+        if (any == 0) continue;
+        for (std::size_t v = 0; v < variants; ++v) masks[w * sets + 1 + v] = local[v * words + w];
     }
 }
 

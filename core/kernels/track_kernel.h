@@ -162,6 +162,15 @@ struct TrackPlan {
     // Every condition but Any in snapshot order, for counting offset by offset.
     const TrackTest* orderedTests = nullptr;
     std::size_t orderedCount = 0;
+    // The step that runs over every word of a block first: the first filter
+    // without counting, else the first stage's first step. None when the
+    // plan has no step. And the one after it, when it is another full-byte
+    // test of the same snapshot, which a search of every type may run
+    // together with it.
+    bool hasFirstStep = false;
+    TrackStep firstStep;
+    bool hasSecondStep = false;
+    TrackStep secondStep;
     std::shared_ptr<const void> program;
 
     TrackRangeCheck checkRange = nullptr;
@@ -185,27 +194,63 @@ struct TrackPlan {
 void AppendCandidateOffsets(const std::uint64_t* masks, std::uint64_t base, std::size_t count,
                             std::vector<std::uint64_t>& offsets);
 
+// The first steps that several variants of a search of every type share:
+// run once over a chunk of the block, and taken by each of them moved on by
+// its own shift (a byte test of a value's byte k is the same test of offset
+// i + k): a byte test, two byte tests of one snapshot together (`pair`, the
+// second `apart` bytes on), or a change test of values as wide.
+struct SharedStep {
+    TrackStep step;  // Byte (its offset 0) or Change
+    bool pair = false;
+    std::uint8_t apart = 0, secondValue = 0;
+    std::size_t size = 1;  // Change: the values' size
+};
+
 // A whole search: one plan per type and byte order it reads (one for a
-// OneType or Text spec), in SearchedVariants' order.
+// OneType or Text spec), in SearchedVariants' order. Moved, never copied:
+// the plain pointers below point into its own vectors.
 struct TrackSearchPlan {
     std::vector<TrackPlan> variants;
     std::vector<ValueVariant> described;  // what each variant reads
     std::size_t snapshots = 0;
     std::size_t widest = 1, narrowest = 1;  // the largest and smallest value size
     bool counting = false;
+
+    // For the vector kernels, in plain arrays: the variants' plans, the
+    // first steps they share, and for each variant the one it takes (-1 for
+    // none) and how far on.
+    static constexpr std::size_t kMaxShared = 12;
+    SharedStep shared[kMaxShared] = {};
+    std::size_t sharedCount = 0;
+    const TrackPlan* plans = nullptr;
+    std::size_t planCount = 0;
+    const int* sharedOf = nullptr;
+    const std::uint8_t* shiftOf = nullptr;
+    const std::uint8_t* stepsDone = nullptr;  // the variant's leading steps the shared one does: 1 or 2
+    std::vector<int> sharedOfStore;
+    std::vector<std::uint8_t> shiftOfStore, stepsDoneStore;
+
+    TrackSearchPlan() = default;
+    TrackSearchPlan(TrackSearchPlan&&) = default;
+    TrackSearchPlan& operator=(TrackSearchPlan&&) = default;
+    TrackSearchPlan(const TrackSearchPlan&) = delete;
+    TrackSearchPlan& operator=(const TrackSearchPlan&) = delete;
 };
 
 [[nodiscard]] TrackSearchPlan MakeTrackSearchPlan(const TrackSpec& spec, bool counting);
 
-// Runs `kernel` for every variant of `plan` over a block as the kernels'
-// contract has it (the snapshots readable for count + widest - 1 bytes),
-// except that the masks interleave the variants: bit i % 64 of
-// masks[(i / 64) * V + v] for offset base + i of variant v, V variants. An
+// A search's kernel: runs every variant of `plan` over a block as the
+// kernels' contract has it (the snapshots readable for count + widest - 1
+// bytes). One variant's masks are the kernels'; V variants' interleave
+// V + 1 words per 64 offsets: bit i % 64 of masks[(i / 64) * (V + 1)] for
+// offset base + i when any variant is a candidate there, and of
+// masks[(i / 64) * (V + 1) + 1 + v] when variant v is, written only where
+// the first is not zero (most words hold nothing, and are not touched). An
 // offset where a variant's value would run past `end` (where the shortest
 // snapshot ends; ~0 for no end) is no candidate of it. Counting plans add to
 // counts[v * (N + 1) + k] (N snapshots) as the kernels do.
-void RunTrackSearchPlan(const TrackSearchPlan& plan, const TrackKernel& kernel,
-                        const std::uint8_t* const* snapshots, std::uint64_t base, std::size_t count,
-                        std::uint64_t end, std::uint64_t* masks, std::uint64_t* counts);
+using TrackSearchKernel = void (*)(const TrackSearchPlan& plan, const std::uint8_t* const* snapshots,
+                                   std::uint64_t base, std::size_t count, std::uint64_t end,
+                                   std::uint64_t* masks, std::uint64_t* counts);
 
 }  // namespace quarnel

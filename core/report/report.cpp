@@ -455,32 +455,23 @@ std::error_code Report::AppendValues(const ValueBlock& block)
     if (!store.runOpen || !store.runs.back().values) return std::make_error_code(std::errc::invalid_argument);
     const Run& run = store.runs.back();
     const ValueRun& values = *run.values;
-    const std::size_t sets = values.MaskSets();
     try {
         // Of every type, a line stores its variant, then each value in the
         // widest's room (the rest zero).
         std::vector<std::uint8_t> stored(run.recordBytes);
-        for (std::size_t group = 0; group * 64 < block.size; ++group) {
-            std::uint64_t any = 0;
-            for (std::size_t v = 0; v < sets; ++v) any |= block.masks[group * sets + v];
-            for (; any != 0; any &= any - 1) {
-                const int bit = std::countr_zero(any);
-                const std::size_t i = group * 64 + static_cast<std::size_t>(bit);
-                for (std::size_t v = 0; v < sets; ++v) {
-                    if ((block.masks[group * sets + v] >> bit & 1) == 0) continue;
-                    std::uint8_t* out = stored.data();
-                    std::size_t size = run.valueSize;
-                    if (!values.variants.empty()) {
-                        *out++ = static_cast<std::uint8_t>(v);
-                        size = ValueSize(values.variants[v].type);
-                        std::fill(out, stored.data() + stored.size(), std::uint8_t{0});
-                    }
-                    for (std::size_t j = 0; j < values.snapshots; ++j)
-                        std::memcpy(out + j * run.valueSize, block.snapshots[j] + i, size);
-                    AppendMatchLocked(block.base + i, stored.data());
-                }
+        std::ignore = ForEachCandidate(values, block, [&](std::size_t i, std::size_t v) {
+            std::uint8_t* out = stored.data();
+            std::size_t size = run.valueSize;
+            if (!values.variants.empty()) {
+                *out++ = static_cast<std::uint8_t>(v);
+                size = ValueSize(values.variants[v].type);
+                std::fill(out, stored.data() + stored.size(), std::uint8_t{0});
             }
-        }
+            for (std::size_t j = 0; j < values.snapshots; ++j)
+                std::memcpy(out + j * run.valueSize, block.snapshots[j] + i, size);
+            AppendMatchLocked(block.base + i, stored.data());
+            return std::error_code{};
+        });
     } catch (const std::bad_alloc&) {
         return ReportFull();
     }

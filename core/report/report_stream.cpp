@@ -183,38 +183,29 @@ std::error_code ReportStream::AppendValues(const ValueBlock& block)
 {
     if (!m_values) return std::make_error_code(std::errc::invalid_argument);
     const ValueRun& run = *m_values;
-    const std::size_t sets = run.MaskSets();
     std::vector<std::uint64_t> values(run.snapshots);
     std::vector<std::string_view> texts(run.snapshots);
     std::string line;
-    for (std::size_t group = 0; group * 64 < block.size; ++group) {
-        std::uint64_t any = 0;
-        for (std::size_t v = 0; v < sets; ++v) any |= block.masks[group * sets + v];
-        for (; any != 0; any &= any - 1) {
-            const int bit = std::countr_zero(any);
-            const std::size_t i = group * 64 + static_cast<std::size_t>(bit);
-            for (std::size_t v = 0; v < sets; ++v) {
-                if ((block.masks[group * sets + v] >> bit & 1) == 0) continue;
-                line.clear();
-                if (run.textBytes > 0) {
-                    for (std::size_t j = 0; j < texts.size(); ++j)
-                        texts[j] = std::string_view(reinterpret_cast<const char*>(block.snapshots[j] + i),
-                                                    run.textBytes);
-                    AppendTextCandidateLine(line, block.base + i, run.encoding, m_textColumn, texts);
-                } else {
-                    const ValueVariant variant =
-                        run.variants.empty() ? ValueVariant{run.type, run.order} : run.variants[v];
-                    for (std::size_t j = 0; j < values.size(); ++j)
-                        values[j] = ReadValueBits(block.snapshots[j] + i, variant.type, variant.order);
-                    if (run.variants.empty())
-                        AppendCandidateLine(line, block.base + i, run.type, values);
-                    else
-                        AppendVariantCandidateLine(line, block.base + i, variant, m_valueWidth, values);
-                }
-                if (const std::error_code error = Append(line)) return error;
-            }
+    const std::error_code error = ForEachCandidate(run, block, [&](std::size_t i, std::size_t v) {
+        line.clear();
+        if (run.textBytes > 0) {
+            for (std::size_t j = 0; j < texts.size(); ++j)
+                texts[j] =
+                    std::string_view(reinterpret_cast<const char*>(block.snapshots[j] + i), run.textBytes);
+            AppendTextCandidateLine(line, block.base + i, run.encoding, m_textColumn, texts);
+        } else {
+            const ValueVariant variant =
+                run.variants.empty() ? ValueVariant{run.type, run.order} : run.variants[v];
+            for (std::size_t j = 0; j < values.size(); ++j)
+                values[j] = ReadValueBits(block.snapshots[j] + i, variant.type, variant.order);
+            if (run.variants.empty())
+                AppendCandidateLine(line, block.base + i, run.type, values);
+            else
+                AppendVariantCandidateLine(line, block.base + i, variant, m_valueWidth, values);
         }
-    }
+        return Append(line);
+    });
+    if (error) return error;
     return Failure();
 }
 

@@ -53,36 +53,27 @@ std::error_code CsvStream::AppendValues(const ValueBlock& block)
 {
     if (!m_run) return std::make_error_code(std::errc::invalid_argument);
     const ValueRun& run = *m_run;
-    const std::size_t sets = run.MaskSets();
     std::vector<std::uint64_t> values(run.snapshots);
     std::vector<std::string_view> texts(run.snapshots);
-    for (std::size_t group = 0; group * 64 < block.size; ++group) {
-        std::uint64_t any = 0;
-        for (std::size_t v = 0; v < sets; ++v) any |= block.masks[group * sets + v];
-        for (; any != 0; any &= any - 1) {
-            const int bit = std::countr_zero(any);
-            const std::size_t i = group * 64 + static_cast<std::size_t>(bit);
-            for (std::size_t v = 0; v < sets; ++v) {
-                if ((block.masks[group * sets + v] >> bit & 1) == 0) continue;
-                if (run.textBytes > 0) {
-                    for (std::size_t j = 0; j < texts.size(); ++j)
-                        texts[j] = std::string_view(reinterpret_cast<const char*>(block.snapshots[j] + i),
-                                                    run.textBytes);
-                    AppendTextCsvRow(m_buffer, block.base + i, run.encoding, texts);
-                } else {
-                    const ValueVariant variant =
-                        run.variants.empty() ? ValueVariant{run.type, run.order} : run.variants[v];
-                    for (std::size_t j = 0; j < values.size(); ++j)
-                        values[j] = ReadValueBits(block.snapshots[j] + i, variant.type, variant.order);
-                    if (run.variants.empty())
-                        AppendCsvRow(m_buffer, block.base + i, run.type, values);
-                    else
-                        AppendVariantCsvRow(m_buffer, block.base + i, variant, values);
-                }
-                if (const std::error_code error = Flush(kFlushAt)) return error;
-            }
+    const std::error_code error = ForEachCandidate(run, block, [&](std::size_t i, std::size_t v) {
+        if (run.textBytes > 0) {
+            for (std::size_t j = 0; j < texts.size(); ++j)
+                texts[j] =
+                    std::string_view(reinterpret_cast<const char*>(block.snapshots[j] + i), run.textBytes);
+            AppendTextCsvRow(m_buffer, block.base + i, run.encoding, texts);
+        } else {
+            const ValueVariant variant =
+                run.variants.empty() ? ValueVariant{run.type, run.order} : run.variants[v];
+            for (std::size_t j = 0; j < values.size(); ++j)
+                values[j] = ReadValueBits(block.snapshots[j] + i, variant.type, variant.order);
+            if (run.variants.empty())
+                AppendCsvRow(m_buffer, block.base + i, run.type, values);
+            else
+                AppendVariantCsvRow(m_buffer, block.base + i, variant, values);
         }
-    }
+        return Flush(kFlushAt);
+    });
+    if (error) return error;
     return m_error;
 }
 

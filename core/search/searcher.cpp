@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/base/clock.h"
@@ -153,6 +154,8 @@ public:
     using HandOver = std::function<std::error_code(const BlockReader::Block& block)>;
     // Tells that source `source` could not be read, and says how the search ended.
     using ReadFailure = std::function<SearchResult(std::size_t source, std::error_code error)>;
+    // The lines a block's marks make; none: one per bit of every mask word.
+    using LineCount = std::function<std::uint64_t(const BlockReader::Block& block)>;
 
     Scan(const SearchCollaborators& with, BlockReader::Memory& memory) : m_with(with), m_memory(memory) {}
 
@@ -176,7 +179,7 @@ public:
     // Reads the plan's blocks, hands each one's marked offsets over and
     // tells progress after each; then the end marker.
     SearchResult Blocks(const BlockReader::Plan& plan, const HandOver& handOver,
-                        const ReadFailure& readFailed)
+                        const ReadFailure& readFailed, const LineCount& lineCount = {})
     {
         const bool bounded = plan.length != BlockReader::kToTheEnd;
         SearchProgressInfo progress{0, bounded ? plan.length : 0, 0};
@@ -190,9 +193,13 @@ public:
         }
         for (BlockReader::Block block; reader->Next(block); reader->Release()) {
             if (const std::error_code error = handOver(block)) return Stop(error);
-            for (std::size_t word = 0; word < (block.size + 63) / 64 * plan.maskSets; ++word) {
-                if (block.masks[word] != 0)
-                    progress.lines += static_cast<std::uint64_t>(std::popcount(block.masks[word]));
+            if (lineCount) {
+                progress.lines += lineCount(block);
+            } else {
+                for (std::size_t group = 0; group * 64 < block.size; ++group) {
+                    if (block.masks[group] != 0)
+                        progress.lines += static_cast<std::uint64_t>(std::popcount(block.masks[group]));
+                }
             }
             if (block.failed) return readFailed(*block.failed, block.error);
             progress.done = block.base + block.size;
@@ -389,15 +396,16 @@ SearchResult Searcher::Run(const TrackRequest& request)
             // A file read to its end: as far as the widest value is whole.
             plan = ReadPlan(sources, searchPlan.widest);
         }
-        plan.maskSets = variants;
+        // Several variants: a word of which hold something, then one each.
+        const std::size_t sets = variants > 1 ? variants + 1 : 1;
+        plan.maskSets = sets;
         const std::size_t countSize = request.countNarrowing ? variants * (count + 1) : 0;
         PartCounts parts;
-        plan.mark = [&searchPlan, &parts, kernel = m_with.kernels->track, end, countSize](
+        plan.mark = [&searchPlan, &parts, kernel = m_with.kernels->trackSearch, end, countSize](
                         std::uint64_t base, const std::uint8_t* const* data, std::size_t offsets,
                         std::uint64_t* masks) {
             std::vector<std::uint64_t> counts(countSize);
-            RunTrackSearchPlan(searchPlan, kernel, data, base, offsets, end, masks,
-                               countSize ? counts.data() : nullptr);
+            kernel(searchPlan, data, base, offsets, end, masks, countSize ? counts.data() : nullptr);
             if (countSize) parts.Put(base, std::move(counts));
         };
 
@@ -409,21 +417,36 @@ SearchResult Searcher::Run(const TrackRequest& request)
             return heading;
 
         std::vector<std::uint64_t> counts(countSize), candidates(variants > 1 ? variants : 0);
+        // The candidates of each variant in a block, and of them all.
+        const auto tally = [&](const BlockReader::Block& block, bool keep) {
+            std::uint64_t lines = 0;
+            for (std::size_t group = 0; group * 64 < block.size; ++group) {
+                const std::uint64_t* words = block.masks + group * sets;
+                if (words[0] == 0) continue;
+                if (sets == 1) {
+                    lines += static_cast<std::uint64_t>(std::popcount(words[0]));
+                    continue;
+                }
+                for (std::size_t v = 0; v < variants; ++v) {
+                    const auto n = static_cast<std::uint64_t>(std::popcount(words[1 + v]));
+                    lines += n;
+                    if (keep) candidates[v] += n;
+                }
+            }
+            return lines;
+        };
         SearchResult result = scan.Closed(scan.Blocks(
             plan,
             [&](const BlockReader::Block& block) {
                 if (countSize) parts.Take(block.base, block.size, counts);
-                if (!candidates.empty()) {
-                    for (std::size_t word = 0; word < (block.size + 63) / 64 * variants; ++word)
-                        candidates[word % variants] +=
-                            static_cast<std::uint64_t>(std::popcount(block.masks[word]));
-                }
+                if (!candidates.empty()) std::ignore = tally(block, true);
                 return m_with.report->AppendValues({block.base, block.size, block.masks, block.data});
             },
             [&](std::size_t source, std::error_code error) {
                 scan.Tell(SnapshotMessage(source, texts::kCannotReadTail));
                 return SearchResult{SearchStatus::ReadFailed, source, error};
-            }));
+            },
+            [&](const BlockReader::Block& block) { return tally(block, false); }));
         if (countSize) {
             // Each variant's counts, then the offsets it looked at.
             result.narrowing.assign(count, 0);

@@ -472,9 +472,10 @@ TEST(TrackKernelText, EveryKernelAgreesWithTheReference)
     EXPECT_GT(candidates, 500u);
 }
 
-// A search of every type over one block: the variants' masks interleaved,
-// each variant's offsets only where its value ends by the data's end, and
-// each one's counts.
+// A search of every type over one block: a word of the offsets where any
+// variant is a candidate, then the variants' words, interleaved; each
+// variant's offsets only where its value ends by the data's end, and each
+// one's counts.
 TEST(TrackSearchPlan, EveryTypeInterleavesTheTypesAndStopsEachAtTheEnd)
 {
     std::mt19937 random(5);
@@ -511,10 +512,17 @@ TEST(TrackSearchPlan, EveryTypeInterleavesTheTypesAndStopsEachAtTheEnd)
             for (const KernelSet& kernel : AvailableKernelSets()) {
                 SCOPED_TRACE(::testing::Message()
                              << kernel.name << " end " << end << (aligned ? " aligned" : ""));
-                std::vector<std::uint64_t> masks((count + 63) / 64 * variants, 0xDEADBEEFu);
+                const std::size_t sets = variants + 1;
+                std::vector<std::uint64_t> masks((count + 63) / 64 * sets, 0xDEADBEEFu);
                 std::vector<std::uint64_t> counts(variants * 4, 0);
-                RunTrackSearchPlan(plan, kernel.track, pointers.data(), 0, count, end, masks.data(),
-                                   counts.data());
+                kernel.trackSearch(plan, pointers.data(), 0, count, end, masks.data(), counts.data());
+                for (std::size_t word = 0; word < (count + 63) / 64; ++word) {
+                    std::uint64_t any = 0;
+                    for (std::size_t v = 0; v < variants; ++v) any |= masks[word * sets + 1 + v];
+                    if (masks[word * sets] != 0) {
+                        EXPECT_EQ(masks[word * sets], any) << "word " << word;
+                    }
+                }
                 for (std::size_t v = 0; v < variants; ++v) {
                     const ValueVariant& variant = plan.described[v];
                     const TypeInfo t = Info(variant.type);
@@ -529,7 +537,13 @@ TEST(TrackSearchPlan, EveryTypeInterleavesTheTypesAndStopsEachAtTheEnd)
                                           (!aligned || i % static_cast<std::size_t>(t.size) == 0);
                         const std::size_t depth = fits ? RefDepth(t, big, snapshots, refs, i) : 0;
                         if (fits) looked.push_back(depth);
-                        const bool got = (masks[(i / 64) * variants + v] >> (i % 64) & 1) != 0;
+                        // A variant's word is there only where the first word says something is.
+                        const std::uint64_t any = masks[(i / 64) * sets];
+                        const bool got = (any >> (i % 64) & 1) != 0 &&
+                                         (masks[(i / 64) * sets + 1 + v] >> (i % 64) & 1) != 0;
+                        if (fits && depth == 3) {
+                            EXPECT_NE(any >> (i % 64) & 1, 0u) << "the first word lacks offset " << i;
+                        }
                         ASSERT_EQ(got, fits && depth == 3)
                             << ValueTypeName(variant.type) << (big ? " be" : " le") << " offset " << i;
                     }

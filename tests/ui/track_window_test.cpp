@@ -1067,7 +1067,9 @@ QString Refusal(int row, const QString& typed)
     MessageBoxCatcher messages;
     EditCondition(row, typed);
     if (!QTest::qWaitFor([&] { return !messages.shown.empty(); })) return QStringLiteral("(no message)");
-    QTest::qWaitFor([] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; });
+    // The editor opens again on the text as typed; closing it leaves the cell as it was.
+    std::ignore =
+        QTest::qWaitFor([] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; });
     if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget()))
         QTest::keyClick(editor, Qt::Key_Escape);
     return messages.shown.front().text;

@@ -120,8 +120,8 @@ QVariant CandidateModel::data(const QModelIndex& index, int role) const
     if (!index.isValid()) return {};
     if (role == Qt::TextAlignmentRole) {
         // Numbers line up on the right; a type's name and a text read from the left.
-        const bool text = (m_run && m_run->textBytes > 0 && index.column() > 0) ||
-                          index.column() < FirstValueColumn() && index.column() > 0;
+        const bool text =
+            index.column() > 0 && ((m_run && m_run->textBytes > 0) || index.column() < FirstValueColumn());
         return QVariant((text ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
     }
     if (role != Qt::DisplayRole) return {};
