@@ -268,32 +268,41 @@ int main(int argc, char** argv)
             return companion(args);
         };
         const auto vsRead = [&](const char* what, const std::vector<std::string>& args) {
-            const auto [ours, read] =
-                Alternating(runs, [&] { return track(args); }, [&] { return readBaseline(four); });
+            const auto [ours, read] = Alternating(
+                runs, [&] { return track(args); }, [&] { return readBaseline(four); });
             std::printf("   %-44s %.3f s, read() loop %.3f s: %.2f x\n", what, ours, read, ours / read);
             return ours / read;
         };
-        std::printf("\n8. Tracking, 4 snapshots of %llu MiB: references, every type, text, the counts; median of %d\n",
-                    static_cast<unsigned long long>(options.sizeMiB), runs);
-        const std::vector<std::string> previous = {"--type", "u32", file("a"), u32Value, file("b"), ">",
-                                                   file("c"), "==",  file("d"), "=="};
-        const std::vector<std::string> referenced = {"--type", "u32", file("a"), u32Value, file("b"), ">",
-                                                     file("c"), "==@2", file("d"), "==@1"};
-        const auto [withReferences, withPrevious] =
-            Alternating(runs, [&] { return track(referenced); }, [&] { return track(previous); });
-        std::printf("   u32 =V > ==@2 ==@1 %.3f s, the same with == == %.3f s: %.3f x; goal: no slower "
-                    "(<= 1.05 x, the runs' noise): %s\n",
-                    withReferences, withPrevious, withReferences / withPrevious,
-                    Verdict(withReferences / withPrevious <= 1.05));
+        std::printf(
+            "\n8. Tracking, 4 snapshots of %llu MiB: references, every type, text, the counts; median of "
+            "%d\n",
+            static_cast<unsigned long long>(options.sizeMiB), runs);
+        const std::vector<std::string> previous = {"--type", "u32",     file("a"), u32Value,  file("b"),
+                                                   ">",      file("c"), "==",      file("d"), "=="};
+        const std::vector<std::string> referenced = {"--type", "u32",     file("a"), u32Value,  file("b"),
+                                                     ">",      file("c"), "==@2",    file("d"), "==@1"};
+        const auto [withReferences, withPrevious] = Alternating(
+            runs, [&] { return track(referenced); }, [&] { return track(previous); });
+        std::printf(
+            "   u32 =V > ==@2 ==@1 %.3f s, the same with == == %.3f s: %.3f x; goal: no slower "
+            "(<= 1.05 x, the runs' noise): %s\n",
+            withReferences, withPrevious, withReferences / withPrevious,
+            Verdict(withReferences / withPrevious <= 1.05));
 
-        const double everyValue = vsRead("every type, both orders, =V > == *", {"--type", "any", file("a"), u32Value, file("b"), ">", file("c"), "==", file("d"), "*"});
+        const double everyValue =
+            vsRead("every type, both orders, =V > == *",
+                   {"--type", "any", file("a"), u32Value, file("b"), ">", file("c"), "==", file("d"), "*"});
         std::printf("   goal <= 2.5 x: %s\n", Verdict(everyValue <= 2.5));
         std::printf("   * then != == == (no number known), as the types grow:\n");
-        vsRead("  one type (u32)", {"--type", "u32", file("a"), "*", file("b"), "!=", file("c"), "==", file("d"), "=="});
-        vsRead("  every type, one order (12 types)", {"--type", "any", "--byte-order", "le", file("a"), "*", file("b"), "!=", file("c"), "==", file("d"), "=="});
-        vsRead("  every type, both orders (22 types)", {"--type", "any", file("a"), "*", file("b"), "!=", file("c"), "==", file("d"), "=="});
+        vsRead("  one type (u32)",
+               {"--type", "u32", file("a"), "*", file("b"), "!=", file("c"), "==", file("d"), "=="});
+        vsRead("  every type, one order (12 types)", {"--type", "any", "--byte-order", "le", file("a"), "*",
+                                                      file("b"), "!=", file("c"), "==", file("d"), "=="});
+        vsRead("  every type, both orders (22 types)",
+               {"--type", "any", file("a"), "*", file("b"), "!=", file("c"), "==", file("d"), "=="});
         const double text = vsRead("text in CP932, =\"ポーション\" == == *",
-                                   {"--type", "text", file("a"), "=\"ポーション\"", file("b"), "==", file("c"), "==", file("d"), "*"});
+                                   {"--type", "text", file("a"), "=\"ポーション\"", file("b"),
+                                    "==", file("c"), "==", file("d"), "*"});
         std::printf("   goal <= 1.5 x: %s\n", Verdict(text <= 1.5));
 
         // What counting costs: --stats checks the conditions in the
@@ -304,20 +313,26 @@ int main(int argc, char** argv)
         };
         const std::vector<Counted> counted = {
             {"u32 =V > == ==", previous},
-            {"u32 * != == ==", {"--type", "u32", file("a"), "*", file("b"), "!=", file("c"), "==", file("d"), "=="}},
-            {"every type =V > == *", {"--type", "any", file("a"), u32Value, file("b"), ">", file("c"), "==", file("d"), "*"}},
-            {"text =\"ポーション\" == == *", {"--type", "text", file("a"), "=\"ポーション\"", file("b"), "==", file("c"), "==", file("d"), "*"}},
+            {"u32 * != == ==",
+             {"--type", "u32", file("a"), "*", file("b"), "!=", file("c"), "==", file("d"), "=="}},
+            {"every type =V > == *",
+             {"--type", "any", file("a"), u32Value, file("b"), ">", file("c"), "==", file("d"), "*"}},
+            {"text =\"ポーション\" == == *",
+             {"--type", "text", file("a"), "=\"ポーション\"", file("b"), "==", file("c"), "==", file("d"),
+              "*"}},
         };
         double worstCount = 0;
         for (const Counted& c : counted) {
             std::vector<std::string> withStats = c.args;
             withStats.insert(withStats.begin(), "--stats");
-            const auto [stats, plain] =
-                Alternating(runs, [&] { return track(withStats); }, [&] { return track(c.args); });
-            std::printf("   %-32s --stats %.3f s, without %.3f s: %.3f x\n", c.name, stats, plain, stats / plain);
+            const auto [stats, plain] = Alternating(
+                runs, [&] { return track(withStats); }, [&] { return track(c.args); });
+            std::printf("   %-32s --stats %.3f s, without %.3f s: %.3f x\n", c.name, stats, plain,
+                        stats / plain);
             worstCount = std::max(worstCount, stats / plain);
         }
-        std::printf("   goal: the counts add <= 5%%: worst %.3f x, %s\n", worstCount, Verdict(worstCount <= 1.05));
+        std::printf("   goal: the counts add <= 5%%: worst %.3f x, %s\n", worstCount,
+                    Verdict(worstCount <= 1.05));
         std::filesystem::remove(file("c"));
         std::filesystem::remove(file("d"));
     }
