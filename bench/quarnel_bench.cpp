@@ -3,7 +3,9 @@
 // baseline that also runs as a fresh process in the same run, on files the
 // benchmark makes itself; each line prints the ratio and the goal.
 //
-//   quarnel-bench [--dir DIR] [--size-mib N] [--dense-mib N] [--runs N]
+//   quarnel-bench [--tracking] [--dir DIR] [--size-mib N] [--dense-mib N] [--runs N]
+//
+// --tracking runs only the tracking searches (7 and 8), on four snapshots.
 //
 // --dir holds the files (default: the system's temporary folder); it needs
 // about 5 GiB plus 45 times --dense-mib for the results file of the
@@ -125,6 +127,12 @@ int main(int argc, char** argv)
         return ChildWrite(argv[2], std::stoull(argv[3]), argc >= 5 && std::strcmp(argv[4], "fsync") == 0);
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const bool trackingOnly = argc >= 2 && std::strcmp(argv[1], "--tracking") == 0;
+    if (trackingOnly) {
+        argv[1] = argv[0];
+        ++argv;
+        --argc;
+    }
     const quarnel::bench::Options options = quarnel::bench::ParseOptions(argc, argv, "quarnel-bench", {});
     const std::string cli = QUARNEL_CLI;
     const std::string self = quarnel::bench::SelfPath();
@@ -148,7 +156,7 @@ int main(int argc, char** argv)
     // 1. Start-up.
     quarnel::bench::WriteRandomFile(file("small-a"), 100, 11);
     quarnel::bench::WriteRandomFile(file("small-b"), 100, 12);
-    {
+    if (!trackingOnly) {
         const int startRuns = std::max(runs * 40, 50);
         const auto [ours, cmp] = Alternating(
             startRuns,
@@ -170,7 +178,7 @@ int main(int argc, char** argv)
     // Files just made are still being written back to the disk: measured
     // now, every figure would pay for that.
     ::sync();
-    {
+    if (!trackingOnly) {
         const auto [ours, read] = Alternating(
             runs,
             [&] {
@@ -258,8 +266,93 @@ int main(int argc, char** argv)
         }
         std::printf("   goal: every tracking search <= 1.5 x: worst %.2f x, %s\n", worst,
                     Verdict(worst <= 1.5));
+
+        // 8. References, every type at once, text and the narrowing counts.
+        // A name in CP932 in all four snapshots, where the u32 is not.
+        const std::string name = "\x83\x7c\x81\x5b\x83\x56\x83\x87\x83\x93";  // ポーション
+        for (const char* snapshot : {"a", "b", "c", "d"}) {
+            const int fd = ::open(file(snapshot).c_str(), O_WRONLY | O_CLOEXEC);
+            [[maybe_unused]] const ssize_t written =
+                ::pwrite(fd, name.data(), name.size(), static_cast<off_t>(step * 250));
+            ::close(fd);
+        }
+        const std::vector<std::string> four = {file("a"), file("b"), file("c"), file("d")};
+        const auto track = [&](std::vector<std::string> args) {
+            args.insert(args.begin(), {"track", "-o", "/dev/null"});
+            return companion(args);
+        };
+        const auto vsRead = [&](const char* what, const std::vector<std::string>& args) {
+            const auto [ours, read] = Alternating(
+                runs, [&] { return track(args); }, [&] { return readBaseline(four); });
+            std::printf("   %-44s %.3f s, read() loop %.3f s: %.2f x\n", what, ours, read, ours / read);
+            return ours / read;
+        };
+        std::printf(
+            "\n8. Tracking, 4 snapshots of %llu MiB: references, every type, text, the counts; median of "
+            "%d\n",
+            static_cast<unsigned long long>(options.sizeMiB), runs);
+        const std::vector<std::string> previous = {"--type", "u32",     file("a"), u32Value,  file("b"),
+                                                   ">",      file("c"), "==",      file("d"), "=="};
+        const std::vector<std::string> referenced = {"--type", "u32",     file("a"), u32Value,  file("b"),
+                                                     ">",      file("c"), "==@2",    file("d"), "==@1"};
+        const auto [withReferences, withPrevious] = Alternating(
+            runs, [&] { return track(referenced); }, [&] { return track(previous); });
+        std::printf(
+            "   u32 =V > ==@2 ==@1 %.3f s, the same with == == %.3f s: %.3f x; goal: no slower "
+            "(<= 1.05 x, the runs' noise): %s\n",
+            withReferences, withPrevious, withReferences / withPrevious,
+            Verdict(withReferences / withPrevious <= 1.05));
+
+        const double everyValue =
+            vsRead("every type, both orders, =V > == *",
+                   {"--type", "any", file("a"), u32Value, file("b"), ">", file("c"), "==", file("d"), "*"});
+        std::printf("   goal <= 2.5 x: %s\n", Verdict(everyValue <= 2.5));
+        std::printf("   * then != == == (no number known), as the types grow:\n");
+        vsRead("  one type (u32)",
+               {"--type", "u32", file("a"), "*", file("b"), "!=", file("c"), "==", file("d"), "=="});
+        vsRead("  every type, one order (12 types)", {"--type", "any", "--byte-order", "le", file("a"), "*",
+                                                      file("b"), "!=", file("c"), "==", file("d"), "=="});
+        vsRead("  every type, both orders (22 types)",
+               {"--type", "any", file("a"), "*", file("b"), "!=", file("c"), "==", file("d"), "=="});
+        const double text = vsRead("text in CP932, =\"ポーション\" == == *",
+                                   {"--type", "text", file("a"), "=\"ポーション\"", file("b"),
+                                    "==", file("c"), "==", file("d"), "*"});
+        std::printf("   goal <= 1.5 x: %s\n", Verdict(text <= 1.5));
+
+        // What counting costs: --stats checks the conditions in the
+        // snapshots' order and counts after each.
+        struct Counted {
+            const char* name;
+            std::vector<std::string> args;
+        };
+        const std::vector<Counted> counted = {
+            {"u32 =V > == ==", previous},
+            {"u32 * != == ==",
+             {"--type", "u32", file("a"), "*", file("b"), "!=", file("c"), "==", file("d"), "=="}},
+            {"every type =V > == *",
+             {"--type", "any", file("a"), u32Value, file("b"), ">", file("c"), "==", file("d"), "*"}},
+            {"text =\"ポーション\" == == *",
+             {"--type", "text", file("a"), "=\"ポーション\"", file("b"), "==", file("c"), "==", file("d"),
+              "*"}},
+        };
+        double worstCount = 0;
+        for (const Counted& c : counted) {
+            std::vector<std::string> withStats = c.args;
+            withStats.insert(withStats.begin(), "--stats");
+            const auto [stats, plain] = Alternating(
+                runs, [&] { return track(withStats); }, [&] { return track(c.args); });
+            std::printf("   %-32s --stats %.3f s, without %.3f s: %.3f x\n", c.name, stats, plain,
+                        stats / plain);
+            worstCount = std::max(worstCount, stats / plain);
+        }
+        std::printf("   goal: the counts add <= 5%%: worst %.3f x, %s\n", worstCount,
+                    Verdict(worstCount <= 1.05));
         std::filesystem::remove(file("c"));
         std::filesystem::remove(file("d"));
+    }
+    if (trackingOnly) {
+        std::filesystem::remove_all(dir);
+        return 0;
     }
 
     // 4. Every offset differs, under an address-space limit.

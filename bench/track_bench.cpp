@@ -10,6 +10,9 @@
 //   plain, sse2, avx2  each kernel on one block of 1 MiB per snapshot, over
 //                      and over, so the bytes come from the processor's
 //                      caches: the kernel's own cost;
+//   count              the fastest kernel the same way, counting the
+//                      candidates after each snapshot (the conditions in the
+//                      snapshots' order), as --stats and the window do;
 //   memory             the fastest kernel over the whole snapshots in memory;
 //   read+k             pread() each file's block (size - 1 bytes more, as a
 //                      search's reader will) then the fastest kernel, in one
@@ -203,9 +206,11 @@ void RunKernelHot(TrackKernel kernel, const TrackPlan& plan,
                   const std::vector<std::vector<std::uint8_t>>& snapshots, std::size_t repeats)
 {
     static std::vector<std::uint64_t> masks(kBlock / 64);
+    std::vector<std::uint64_t> counts(plan.spec.conditions.size() + 1);
     std::vector<const std::uint8_t*> pointers;
     for (std::size_t j = 0; j < plan.spec.conditions.size(); ++j) pointers.push_back(snapshots[j].data());
-    for (std::size_t r = 0; r < repeats; ++r) kernel(plan, pointers.data(), 0, kBlock, masks.data());
+    for (std::size_t r = 0; r < repeats; ++r)
+        kernel(plan, pointers.data(), 0, kBlock, masks.data(), counts.data());
 }
 
 // ReadAndSearch with the reading on a thread of its own, filling three slots
@@ -321,8 +326,8 @@ int main(int argc, char** argv)
             }
         });
         std::printf("N = %zu: read() %.3f, memcpy %.3f\n", n, ns(read), ns(copy));
-        std::printf("  %-4s %-3s %-28s %6s %6s %6s %7s %6s %6s %10s  %s\n", "type", "al.", "conditions",
-                    "plain", "sse2", "avx2", "memory", "read+k", "read|k", "candidates", "filters");
+        std::printf("  %-4s %-3s %-28s %6s %6s %6s %6s %7s %6s %6s %10s  %s\n", "type", "al.", "conditions",
+                    "plain", "sse2", "avx2", "count", "memory", "read+k", "read|k", "candidates", "filters");
 
         struct Case {
             ValueType type;
@@ -354,6 +359,15 @@ int main(int argc, char** argv)
                 for (const KernelSet& kernel : AvailableKernelSets()) {
                     const double seconds = MedianSeconds(
                         options.runs, [&] { RunKernelHot(kernel.track, plan, snapshots, size / kBlock); });
+                    char text[16];
+                    std::snprintf(text, sizeof text, "%6.3f ", ns(seconds));
+                    hot += text;
+                }
+                {
+                    const TrackPlan counting = MakeTrackPlan(plan.spec, true);
+                    const double seconds = MedianSeconds(options.runs, [&] {
+                        RunKernelHot(AvailableKernelSets().back().track, counting, snapshots, size / kBlock);
+                    });
                     char text[16];
                     std::snprintf(text, sizeof text, "%6.3f ", ns(seconds));
                     hot += text;

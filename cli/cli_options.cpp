@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "core/values/track_condition.h"
+#include "core/values/track_spec.h"
 #include "core/values/value_fields.h"
 
 namespace quarnel::cli {
@@ -108,13 +109,19 @@ enum TrackOption : int {
     kBigEndian,
     kAligned,
     kCsv,
+    kByteOrder,
+    kEncoding,
+    kStats,
 };
 
 constexpr option kTrackOptions[] = {
     {"type", required_argument, nullptr, kType},
     {"big-endian", no_argument, nullptr, kBigEndian},
+    {"byte-order", required_argument, nullptr, kByteOrder},
+    {"encoding", required_argument, nullptr, kEncoding},
     {"aligned", no_argument, nullptr, kAligned},
     {"csv", no_argument, nullptr, kCsv},
+    {"stats", no_argument, nullptr, kStats},
     {"utf8", no_argument, nullptr, kUtf8},
     {"progress", no_argument, nullptr, kProgress},
     {"no-progress", no_argument, nullptr, kNoProgress},
@@ -122,12 +129,63 @@ constexpr option kTrackOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// What --type names: one type, every type ("any") or a text ("text").
+struct TypeChoice {
+    TrackSubject subject = TrackSubject::OneType;
+    ValueType type = ValueType::U8;
+};
+
+std::optional<TypeChoice> ParseTypeChoice(std::string_view name)
+{
+    if (name == "any") return TypeChoice{TrackSubject::EveryType};
+    if (name == "text") return TypeChoice{TrackSubject::Text};
+    if (const std::optional<ValueType> type = ParseValueType(name))
+        return TypeChoice{TrackSubject::OneType, *type};
+    return std::nullopt;
+}
+
+std::optional<ByteOrders> ParseByteOrders(std::string_view name)
+{
+    if (name == "le") return ByteOrders::Little;
+    if (name == "be") return ByteOrders::Big;
+    if (name == "both") return ByteOrders::Both;
+    return std::nullopt;
+}
+
+// The byte orders, the encoding and --big-endian together, for the subject;
+// a usage error's status when they do not go together.
+std::optional<int> SettleOrders(TrackSpec& spec, std::optional<ByteOrders> orders, bool bigEndian,
+                                std::optional<TextEncoding> encoding)
+{
+    if (encoding && spec.subject != TrackSubject::Text) return UsageError("--encoding needs --type text");
+    if (spec.subject == TrackSubject::Text) {
+        if (orders || bigEndian) return UsageError("--type text takes its byte order from --encoding");
+        spec.encoding = encoding.value_or(TextEncoding::Cp932);
+        return std::nullopt;
+    }
+    if (bigEndian && orders && *orders != ByteOrders::Big)
+        return UsageError("--big-endian and --byte-order " +
+                          std::string(*orders == ByteOrders::Little ? "le" : "both") +
+                          " contradict each other");
+    if (bigEndian) orders = ByteOrders::Big;
+    if (spec.subject == TrackSubject::EveryType) {
+        spec.orders = orders.value_or(ByteOrders::Both);
+        return std::nullopt;
+    }
+    if (orders == ByteOrders::Both) return UsageError("--byte-order both needs --type any");
+    spec.order = orders == ByteOrders::Big ? ByteOrder::Big : ByteOrder::Little;
+    return std::nullopt;
+}
+
 // "track": its options come before the first snapshot ("+" stops getopt
 // there), so that a condition such as -5 is never read as an option.
 std::optional<int> ParseTrack(int argc, char** argv, CliOptions& options)
 {
     TrackRequest track;
-    std::optional<ValueType> type;
+    std::optional<TypeChoice> type;
+    std::optional<ByteOrders> orders;
+    std::optional<TextEncoding> encoding;
+    bool bigEndian = false;
     for (;;) {
         const int c = getopt_long(argc, argv, "+:o:h", kTrackOptions, nullptr);
         if (c == -1) break;
@@ -138,28 +196,50 @@ std::optional<int> ParseTrack(int argc, char** argv, CliOptions& options)
         }
         switch (c) {
         case kType:
-            type = ParseValueType(value);
+            type = ParseTypeChoice(value);
             if (!type) return UsageError("unknown type: " + std::string(value));
             break;
-        case kBigEndian: track.spec.order = ByteOrder::Big; break;
+        case kBigEndian: bigEndian = true; break;
+        case kByteOrder:
+            orders = ParseByteOrders(value);
+            if (!orders) return UsageError("unknown byte order: " + std::string(value) + " (le, be or both)");
+            break;
+        case kEncoding:
+            encoding = ParseTextEncoding(value);
+            if (!encoding)
+                return UsageError("unknown encoding: " + std::string(value) +
+                                  " (cp932, utf-8, utf-16le or utf-16be)");
+            break;
         case kAligned: track.spec.aligned = true; break;
         case kCsv: options.csv = true; break;
+        case kStats: options.stats = true; break;
         case kHelp: options.help = true; return std::nullopt;
-        case ':': return UsageError((optopt == kType ? std::string("--type") : "-o") + " needs a value");
+        case ':': {
+            for (const option& entry : kTrackOptions) {
+                if (entry.name && entry.val == optopt)
+                    return UsageError("--" + std::string(entry.name) + " needs a value");
+            }
+            return UsageError("-o needs a value");
+        }
         default: return UsageError("unknown argument: " + std::string(argv[optind - 1]));
         }
     }
     if (!type) return UsageError("track needs --type");
-    track.spec.type = *type;
+    track.spec.subject = type->subject;
+    track.spec.type = type->type;
+    if (const std::optional<int> status = SettleOrders(track.spec, orders, bigEndian, encoding))
+        return status;
     const int rest = argc - optind;
     if (rest == 0) return UsageError("track needs at least one FILE and its COND");
     if (rest % 2 != 0) return UsageError("the last file has no condition: " + std::string(argv[argc - 1]));
+    std::vector<std::string> conditions;
     for (int i = optind; i < argc; i += 2) {
-        const ConditionParse condition = ParseCondition(argv[i + 1], *type, i == optind);
-        if (!condition.Ok()) return UsageError(condition.error);
         track.paths.emplace_back(argv[i]);
-        track.spec.conditions.push_back(condition.condition);
+        conditions.emplace_back(argv[i + 1]);
     }
+    const ConditionsRead read = ReadConditions(track.spec, conditions);
+    if (!read.Ok()) return UsageError(read.error);
+    track.countNarrowing = options.stats;
     options.track = std::move(track);
     return std::nullopt;
 }

@@ -15,6 +15,7 @@ struct CliOptions {
     // The track command: a tracking search instead of one of the five.
     std::optional<TrackRequest> track;
     bool csv = false;    // track: CSV rows instead of the report
+    bool stats = false;  // track: the narrowing counts on standard error
     std::string output;  // -o: the results file (never empty); empty: no -o, standard output
     bool utf8 = false;   // UTF-8 with LF instead of CP932 with CR LF
     // The progress line on standard error: on, off, or (none) on when

@@ -29,7 +29,7 @@ constexpr std::string_view kPatchSynopsis =
 constexpr std::string_view kPatchDetails =
     "patch writes each VALUE, stored as type T, at its OFFSET of a copy of FILE, and\n"
     "prints each write: the offset, the old and new bytes, the old and new value.\n"
-    "  --type T     u8 s8 u16 s16 u32 s32 u64 s64 f32 f64 (as track), or text\n"
+    "  --type T     u8 s8 u16 s16 u24 s24 u32 s32 u64 s64 f32 f64 (as track), or text\n"
     "  --encoding E the encoding of a text: cp932 utf-8 utf-16le utf-16be (required\n"
     "               with --type text; written as its bytes, without a terminator)\n"
     "  -o OUT       write the patched copy to OUT, replaced only once it is whole\n"

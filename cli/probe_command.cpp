@@ -33,7 +33,7 @@ constexpr std::string_view kProbeSynopsis =
 constexpr std::string_view kProbeDetails =
     "probe writes a different value at each candidate OFFSET of one copy of FILE,\n"
     "so that the value the program reading FILE then shows names the candidate.\n"
-    "  --type T     u8 s8 u16 s16 u32 s32 u64 s64 f32 f64\n"
+    "  --type T     u8 s8 u16 s16 u24 s24 u32 s32 u64 s64 f32 f64\n"
     "  --values V1,V2,...  the values, one per candidate in the order given\n"
     "               (default: the first candidate's value plus 1, 2, 3..., none\n"
     "               that a candidate holds now, all within T)\n"

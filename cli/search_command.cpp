@@ -31,7 +31,8 @@ constexpr std::string_view kSearchSynopsis =
     "quarnel-cli --mode value|pair|match|change|diff [-A FILE_A] [-B FILE_B]\n"
     "                   [--value-a N] [--value-b N] [--target A|B] [--sign +|-]\n"
     "                   [-o REPORT] [--utf8] [--progress | --no-progress]\n"
-    "       quarnel-cli track --type T [--big-endian] [--aligned] [--csv] [-o REPORT]\n"
+    "       quarnel-cli track --type T [--byte-order le|be|both] [--big-endian]\n"
+    "                   [--encoding E] [--aligned] [--csv] [--stats] [-o REPORT]\n"
     "                   [--utf8] [--progress | --no-progress] FILE COND [FILE COND]...\n";
 constexpr std::string_view kSearchDetails =
     "  --mode       value (0): offsets of FILE holding --value-a (file --target)\n"
@@ -47,17 +48,29 @@ constexpr std::string_view kSearchDetails =
     "\n"
     "track follows one value across snapshots of a file, in order: an offset is a\n"
     "candidate when the value there meets every snapshot's condition.\n"
-    "  --type T     u8 s8 u16 s16 u32 s32 u64 s64 f32 f64\n"
-    "  --big-endian values are stored big-endian (default little-endian)\n"
-    "  --aligned    only offsets that are multiples of the type's size\n"
+    "  --type T     u8 s8 u16 s16 u24 s24 u32 s32 u64 s64 f32 f64; any: every one of\n"
+    "               them in one pass, leaving out those that cannot hold a number\n"
+    "               the conditions name (the report says which); text: a text\n"
+    "  --byte-order le, be or both (both only with any, its default; else le)\n"
+    "  --big-endian the same as --byte-order be\n"
+    "  --encoding E text's: cp932 (default), utf-8, utf-16le or utf-16be\n"
+    "  --aligned    only offsets that are multiples of the type's size (text: of\n"
+    "               its code unit)\n"
     "  --csv        write CSV instead: a header row, offset and the FILEs as given,\n"
-    "               then offset,value1,...,valueN in decimal; CR LF\n"
+    "               then offset,value1,...,valueN in decimal; CR LF (any: offset,\n"
+    "               type,order first; text: the texts)\n"
+    "  --stats      tell on standard error how many candidates each snapshot left\n"
+    "               (any: each type in each byte order counts)\n"
     "  COND         *  anything       =V  equals V       V..W  from V to W\n"
-    "               and, after the first snapshot, against the one before:\n"
+    "               and, after the first snapshot, against the one before or the\n"
+    "               snapshot k (1 is the first) named by @k:\n"
     "               ==  unchanged  !=  changed  >  increased  <  decreased\n"
     "               +K  increased by K          -K  decreased by K\n"
+    "               e.g. ==@1 holds the first snapshot's value, +5@2 is 5 more.\n"
     "               Numbers are decimal or 0x hexadecimal (f32 and f64: decimal);\n"
-    "               for f32 and f64, =V, +K and -K match within 1e-6 relative.\n";
+    "               for f32 and f64, =V, +K and -K match within 1e-6 relative.\n"
+    "               text: *, =\"TEXT\", == and != (each with @k); the texts of =\n"
+    "               must be as long as each other in the encoding.\n";
 
 // The file that could not be opened or read, and why.
 void TellInputReason(const CliOptions& options, const SearchResult& result)
@@ -68,14 +81,39 @@ void TellInputReason(const CliOptions& options, const SearchResult& result)
         result.error);
 }
 
-// Runs the search the options ask for, its lines going to `sink`.
-SearchResult RunSearch(const CliOptions& options, ReportSink& sink, ProgressTracker& tracker)
+// Runs the search the options ask for, its lines going to `sink`; `ended`
+// keeps how it ended, for the narrowing counts.
+SearchResult RunSearch(const CliOptions& options, ReportSink& sink, ProgressTracker& tracker,
+                       SearchResult& ended)
 {
     StderrSink messages;
     Searcher searcher({.report = &sink, .messages = &messages, .progress = &tracker});
     const SearchResult result = options.track ? searcher.Run(*options.track) : searcher.Run(options.request);
     TellInputReason(options, result);
+    ended = result;
     return result;
+}
+
+// --stats: after each snapshot, with its condition, the candidates left.
+void TellNarrowing(const CliOptions& options, const SearchResult& result)
+{
+    if (!options.stats || !options.track || result.narrowing.empty()) return;
+    const TrackRequest& track = *options.track;
+    std::string text = result.Finished() ? "quarnel-cli: candidates after each snapshot:\n"
+                                         : "quarnel-cli: candidates after each snapshot, in the offsets "
+                                           "searched before the search ended:\n";
+    for (std::size_t k = 0; k < result.narrowing.size(); ++k) {
+        const TrackSpec& spec = track.spec;
+        std::string condition;
+        switch (spec.subject) {
+        case TrackSubject::OneType: condition = ConditionText(spec.conditions[k], spec.type); break;
+        case TrackSubject::EveryType: condition = spec.conditionTexts[k]; break;
+        case TrackSubject::Text: condition = TextConditionText(spec.conditions[k], spec.encoding); break;
+        }
+        text += "  " + std::to_string(k + 1) + "  " + track.paths[k] + "  " + condition + "  " +
+                std::to_string(result.narrowing[k]) + "\n";
+    }
+    std::cerr << text << std::flush;
 }
 
 std::vector<std::string> SnapshotNames(const CliOptions& options)
@@ -85,7 +123,8 @@ std::vector<std::string> SnapshotNames(const CliOptions& options)
 
 // The usual way: the report (or CSV) goes to the writer as the search finds
 // it, through bounded buffers.
-int Stream(const CliOptions& options, ResultsFileWriter& writer, ProgressTracker& tracker)
+int Stream(const CliOptions& options, ResultsFileWriter& writer, ProgressTracker& tracker,
+           SearchResult& ended)
 {
     const auto encoding = options.utf8 ? ReportEncoding::Utf8Lf : ReportEncoding::Cp932Crlf;
     const auto write = [&writer](std::string_view bytes) { return writer.Write(bytes); };
@@ -97,7 +136,7 @@ int Stream(const CliOptions& options, ResultsFileWriter& writer, ProgressTracker
         report.emplace(write, encoding);
     }
     ReportSink& sink = csv ? static_cast<ReportSink&>(*csv) : *report;
-    const SearchResult result = RunSearch(options, sink, tracker);
+    const SearchResult result = RunSearch(options, sink, tracker, ended);
     if (result.status == SearchStatus::NotOpened) {
         writer.Abort();
         return 1;
@@ -126,10 +165,11 @@ int Stream(const CliOptions& options, ResultsFileWriter& writer, ProgressTracker
 
 // A file written in place must learn its size first, so the report is held
 // (in memory, and past its budget in a temporary file) and saved at the end.
-int HoldThenSave(const CliOptions& options, ResultsFileWriter& writer, ProgressTracker& tracker)
+int HoldThenSave(const CliOptions& options, ResultsFileWriter& writer, ProgressTracker& tracker,
+                 SearchResult& ended)
 {
     Report report;
-    const SearchResult result = RunSearch(options, report, tracker);
+    const SearchResult result = RunSearch(options, report, tracker, ended);
     if (result.status == SearchStatus::NotOpened || CaughtSignal() != 0) {
         writer.Abort();
         return result.status == SearchStatus::NotOpened ? 1 : Interrupted();
@@ -200,9 +240,11 @@ int RunSearchCommand(int argc, char** argv)
     std::optional<ProgressLine> progressLine;
     if (ShowsProgress(options.progress, options.output))
         progressLine.emplace(tracker, platform::kStandardError, std::cerr);
-    const int status =
-        writer.NeedsSize() ? HoldThenSave(options, writer, tracker) : Stream(options, writer, tracker);
+    SearchResult ended;
+    const int status = writer.NeedsSize() ? HoldThenSave(options, writer, tracker, ended)
+                                          : Stream(options, writer, tracker, ended);
     progressLine.reset();
+    TellNarrowing(options, ended);
     return status;
 }
 

@@ -10,10 +10,14 @@ _quarnel_cli_values()
         --target) echo 'A B' ;;
         --sign) echo '+ -' ;;
         --type)
-            echo 'u8 s8 u16 s16 u32 s32 u64 s64 f32 f64'
-            # patch also writes texts.
-            [[ ${COMP_WORDS[1]-} == patch ]] && echo text
+            # patch writes texts but no value of every type.
+            if [[ ${COMP_WORDS[1]-} == patch ]]; then
+                echo 'u8 s8 u16 s16 u24 s24 u32 s32 u64 s64 f32 f64 text'
+            else
+                echo 'u8 s8 u16 s16 u24 s24 u32 s32 u64 s64 f32 f64 any text'
+            fi
             ;;
+        --byte-order) echo 'le be both' ;;
         --encoding) echo 'cp932 utf-8 utf-16le utf-16be' ;;
     esac
 }
@@ -47,13 +51,13 @@ _quarnel_cli()
     # track: its options until the first snapshot, then a file and its
     # condition by turns.
     if [[ ${COMP_WORDS[1]-} == track ]] && ((COMP_CWORD > 1)); then
-        if [[ $prev == --type ]]; then
-            mapfile -t COMPREPLY < <(compgen -W "$(_quarnel_cli_values --type)" -- "$cur")
+        if [[ $prev == --type || $prev == --byte-order || $prev == --encoding ]]; then
+            mapfile -t COMPREPLY < <(compgen -W "$(_quarnel_cli_values "$prev")" -- "$cur")
         elif [[ $prev == -o || $cur != -* ]]; then
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
         else
-            mapfile -t COMPREPLY < <(compgen -W '--type --big-endian --aligned --csv -o --utf8 --progress --no-progress --help' -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W '--type --byte-order --big-endian --encoding --aligned --csv --stats -o --utf8 --progress --no-progress --help' -- "$cur")
         fi
         return
     fi
@@ -102,7 +106,7 @@ _quarnel_cli()
             return
             ;;
     esac
-    mapfile -t COMPREPLY < <(compgen -W 'track ranges --mode -A -B --value-a --value-b --target --sign -o --utf8 --progress --no-progress --help -h --version --type --big-endian --aligned --csv --merge-gap --json patch probe --encoding --in-place --values --candidates' -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W 'track ranges --mode -A -B --value-a --value-b --target --sign -o --utf8 --progress --no-progress --help -h --version --type --byte-order --big-endian --aligned --csv --stats --merge-gap --json patch probe --encoding --in-place --values --candidates' -- "$cur")
 }
 
 complete -F _quarnel_cli quarnel-cli

@@ -105,5 +105,34 @@ inline constexpr std::string_view kRangesCount = "\x91\x8a\x88\xe1\x94\xcd\x88\x
 inline constexpr std::string_view kDifferingCount =
     " \x8c\xc2\x81\x41\x91\x8a\x88\xe1\x83\x6f\x83\x43\x83\x67 ";
 inline constexpr std::string_view kPieces = " \x8c\xc2";
+// A search of every type's sentence: "すべての型、" the byte orders (one of
+// the two above, or リトルエンディアンとビッグエンディアン、), the offsets
+// (全オフセット, or 型のサイズの倍数のオフセット when aligned) and
+// の値を追跡します。 Then one sentence per reason types were left out:
+// "<types>は<number>を表せないため、除外しました。", with 差<K> for an
+// amount, or "<types>は16進数の<number>を読まないため、除外しました。".
+inline constexpr std::string_view kEveryType = "\x82\xb7\x82\xd7\x82\xc4\x82\xcc\x8c\x5e";
+inline constexpr std::string_view kBothEndians =
+    "\x81\x41\x83\x8a\x83\x67\x83\x8b\x83\x47\x83\x93\x83\x66\x83\x42\x83\x41\x83\x93\x82\xc6\x83\x72\x83\x62"
+    "\x83\x4f\x83\x47\x83\x93\x83\x66\x83\x42\x83\x41\x83\x93\x81\x41";
+inline constexpr std::string_view kTypeSizeMultipleOffsets =
+    "\x8c\x5e\x82\xcc\x83\x54\x83\x43\x83\x59\x82\xcc\x94\x7b\x90\x94\x82\xcc\x83\x49\x83\x74\x83\x5a\x83\x62"
+    "\x83\x67";
+inline constexpr std::string_view kWa = "\x82\xcd";
+inline constexpr std::string_view kCannotHold =
+    "\x82\xf0\x95\x5c\x82\xb9\x82\xc8\x82\xa2\x82\xbd\x82\xdf\x81\x41\x8f\x9c\x8a\x4f\x82\xb5\x82\xdc\x82\xb5"
+    "\x82\xbd\x81\x42";
+inline constexpr std::string_view kDifference = "\x8d\xb7";
+inline constexpr std::string_view kHexadecimalNumber = "\x31\x36\x90\x69\x90\x94\x82\xcc";
+inline constexpr std::string_view kDoNotRead =
+    "\x82\xf0\x93\xc7\x82\xdc\x82\xc8\x82\xa2\x82\xbd\x82\xdf\x81\x41\x8f\x9c\x8a\x4f\x82\xb5\x82\xdc\x82\xb5"
+    "\x82\xbd\x81\x42";
+inline constexpr std::string_view kComma = "\x81\x41";
+// A text search's sentence: "<encoding>のテキスト(<n>バイト)、" then the
+// offsets as above (<code unit>の倍数のオフセット) and の値を追跡します。
+inline constexpr std::string_view kTextOf = "\x82\xcc\x83\x65\x83\x4c\x83\x58\x83\x67(";
+inline constexpr std::string_view kBytesClose = "\x83\x6f\x83\x43\x83\x67)\x81\x41";
+// "型", the type column's caption in a search of every type.
+inline constexpr std::string_view kType = "\x8c\x5e";
 
 }  // namespace quarnel::texts

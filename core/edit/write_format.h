@@ -9,7 +9,7 @@
 #include <string_view>
 #include <variant>
 
-#include "core/edit/text_encoding.h"
+#include "core/values/track_text.h"
 #include "core/values/track_value.h"
 
 namespace quarnel {

@@ -50,11 +50,15 @@ struct BlockReader::Slot {
 struct BlockReader::Slots {
     std::size_t files;
     std::size_t bytesPerFile;
+    std::size_t maskSets;
     LargeBuffer memory;
     Slot slot[kSlots];
 
-    Slots(std::size_t fileCount, std::size_t bytes)
-        : files(fileCount), bytesPerFile(bytes), memory(AllocateLargeBuffer(kSlots * fileCount * bytes))
+    Slots(std::size_t fileCount, std::size_t bytes, std::size_t sets)
+        : files(fileCount),
+          bytesPerFile(bytes),
+          maskSets(sets),
+          memory(AllocateLargeBuffer(kSlots * fileCount * bytes))
     {
         for (std::uint32_t i = 0; i < kSlots; ++i) {
             for (std::size_t f = 0; f < files; ++f) {
@@ -62,7 +66,7 @@ struct BlockReader::Slots {
             }
             slot[i].got.resize(files);
             slot[i].errors.resize(files);
-            slot[i].masks.resize((bytesPerFile + 63) / 64);
+            slot[i].masks.resize((bytesPerFile + 63) / 64 * maskSets);
         }
     }
 };
@@ -81,10 +85,11 @@ BlockReader::BlockReader(const Plan& plan, Memory& memory)
       m_base(std::min(plan.start, plan.length))
 {
     const std::size_t bytes = m_blockSize + m_plan.overlap;
-    if (memory && memory->files == m_plan.sources.size() && memory->bytesPerFile >= bytes) {
+    if (memory && memory->files == m_plan.sources.size() && memory->bytesPerFile >= bytes &&
+        memory->maskSets == m_plan.maskSets) {
         m_slots = std::move(memory);
     } else {
-        m_slots = Memory(new Slots(m_plan.sources.size(), bytes));
+        m_slots = Memory(new Slots(m_plan.sources.size(), bytes, m_plan.maskSets));
     }
     m_callerPointers.resize(m_plan.sources.size());
     m_readerPointers.resize(m_plan.sources.size());
@@ -225,7 +230,8 @@ void BlockReader::Mark(Slot& slot, std::size_t from, std::size_t to,
 {
     if (from < to) {
         for (std::size_t f = 0; f < pointers.size(); ++f) pointers[f] = slot.data[f] + from;
-        m_plan.mark(slot.base + from, pointers.data(), to - from, slot.masks.data() + from / 64);
+        m_plan.mark(slot.base + from, pointers.data(), to - from,
+                    slot.masks.data() + from / 64 * m_plan.maskSets);
     }
     slot.markedTo = std::max(slot.markedTo, to);
 }
@@ -236,6 +242,17 @@ bool BlockReader::Finish(Slot& slot) const
     // that comes up short fails it, unless the search ended before that
     // offset.
     const std::size_t span = slot.want + m_plan.overlap;
+    // The last block's files may end up to `tail` bytes into its overlap.
+    const bool last = m_plan.length != kToTheEnd && slot.base + slot.want == m_plan.length;
+    const std::size_t needed = last ? span - std::min(m_plan.tail, m_plan.overlap) : span;
+    for (std::size_t f = 0; f < m_plan.sources.size(); ++f) {
+        std::size_t& got = slot.got[f];
+        if (got >= needed && got < span && slot.errors[f] == SearchError::EndedEarly) {
+            std::fill(slot.data[f] + got, slot.data[f] + span, std::uint8_t{0});
+            got = span;
+            slot.errors[f].clear();
+        }
+    }
     Block& block = slot.block;
     block = Block{};
     std::size_t end = span;  // bytes every file gave

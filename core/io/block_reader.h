@@ -45,13 +45,21 @@ public:
         // Bytes each block gives past its last offset, so that a value of
         // overlap + 1 bytes starting at any offset of the block is whole.
         std::size_t overlap = 0;
+        // Bytes of that overlap which the last block of a plan with a length
+        // may lack at the files' end: values of several sizes are read with
+        // the widest's overlap, while `length` counts the offsets where the
+        // narrowest is whole. Those bytes read as zeros; at most `overlap`.
+        std::size_t tail = 0;
         // Pass over ranges where every file has a hole (reads as zeros).
         bool skipHoles = false;
+        // Mask words per 64 offsets: a search that marks several things at
+        // once (a value of several types) interleaves them.
+        std::size_t maskSets = 1;
         // Marks the offsets base .. base + count - 1 that the search wants:
-        // bit i % 64 of masks[i / 64] for offset base + i, with `data` one
-        // pointer per file to offset `base`. Called on either thread for
-        // parts of a block (starting at multiples of 64), so it must not keep
-        // state of its own. None: blocks are not marked.
+        // bit i % 64 of masks[(i / 64) * maskSets + set] for offset base + i,
+        // with `data` one pointer per file to offset `base`. Called on either
+        // thread for parts of a block (starting at multiples of 64), so it
+        // must not keep state of its own. None: blocks are not marked.
         std::function<void(std::uint64_t base, const std::uint8_t* const* data, std::size_t count,
                            std::uint64_t* masks)>
             mark;
@@ -67,7 +75,8 @@ public:
         std::optional<std::size_t> failed;
         std::error_code error;
         const std::uint8_t* const* data = nullptr;  // one pointer per source
-        // The plan's marks of offsets base .. base + size - 1.
+        // The plan's marks of offsets base .. base + size - 1, maskSets
+        // words per 64 offsets.
         const std::uint64_t* masks = nullptr;
     };
 

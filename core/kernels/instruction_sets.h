@@ -20,15 +20,21 @@ namespace quarnel {
 // The plain loops: every processor.
 void PlainMaskKernel(const ScanRule&, const std::uint8_t*, const std::uint8_t*, std::size_t, std::uint64_t*);
 void PlainTrackKernel(const TrackPlan&, const std::uint8_t* const*, std::uint64_t, std::size_t,
-                      std::uint64_t*);
+                      std::uint64_t*, std::uint64_t*);
+void PlainTrackSearch(const TrackSearchPlan&, const std::uint8_t* const*, std::uint64_t, std::size_t,
+                      std::uint64_t, std::uint64_t*, std::uint64_t*);
 
 #if QUARNEL_X86
 void Sse2MaskKernel(const ScanRule&, const std::uint8_t*, const std::uint8_t*, std::size_t, std::uint64_t*);
-void Sse2TrackKernel(const TrackPlan&, const std::uint8_t* const*, std::uint64_t, std::size_t,
+void Sse2TrackKernel(const TrackPlan&, const std::uint8_t* const*, std::uint64_t, std::size_t, std::uint64_t*,
                      std::uint64_t*);
+void Sse2TrackSearch(const TrackSearchPlan&, const std::uint8_t* const*, std::uint64_t, std::size_t,
+                     std::uint64_t, std::uint64_t*, std::uint64_t*);
 void Avx2MaskKernel(const ScanRule&, const std::uint8_t*, const std::uint8_t*, std::size_t, std::uint64_t*);
-void Avx2TrackKernel(const TrackPlan&, const std::uint8_t* const*, std::uint64_t, std::size_t,
+void Avx2TrackKernel(const TrackPlan&, const std::uint8_t* const*, std::uint64_t, std::size_t, std::uint64_t*,
                      std::uint64_t*);
+void Avx2TrackSearch(const TrackSearchPlan&, const std::uint8_t* const*, std::uint64_t, std::size_t,
+                     std::uint64_t, std::uint64_t*, std::uint64_t*);
 #endif
 
 }  // namespace quarnel

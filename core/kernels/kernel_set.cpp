@@ -11,10 +11,11 @@ namespace quarnel {
 std::span<const KernelSet> AvailableKernelSets()
 {
     static const std::vector<KernelSet> sets = [] {
-        std::vector<KernelSet> available{{"plain", PlainMaskKernel, PlainTrackKernel}};
+        std::vector<KernelSet> available{{"plain", PlainMaskKernel, {PlainTrackKernel}, PlainTrackSearch}};
 #if QUARNEL_X86
-        available.push_back({"sse2", Sse2MaskKernel, Sse2TrackKernel});
-        if (__builtin_cpu_supports("avx2")) available.push_back({"avx2", Avx2MaskKernel, Avx2TrackKernel});
+        available.push_back({"sse2", Sse2MaskKernel, {Sse2TrackKernel}, Sse2TrackSearch});
+        if (__builtin_cpu_supports("avx2"))
+            available.push_back({"avx2", Avx2MaskKernel, {Avx2TrackKernel}, Avx2TrackSearch});
 #endif
         return available;
     }();

@@ -12,9 +12,10 @@
 namespace quarnel {
 
 struct KernelSet {
-    std::string_view name;  // "plain", "sse2" or "avx2"
-    MaskKernel bytes;       // the five byte searches
-    TrackKernel track;      // tracking
+    std::string_view name;          // "plain", "sse2" or "avx2"
+    MaskKernel bytes;               // the five byte searches
+    TrackKernel track;              // tracking, one plan
+    TrackSearchKernel trackSearch;  // tracking, a whole search
 };
 
 // Every set this processor can run, the plain loops first and the fastest last.

@@ -17,9 +17,15 @@ void Avx2MaskKernel(const ScanRule& rule, const std::uint8_t* a, const std::uint
 }
 
 void Avx2TrackKernel(const TrackPlan& plan, const std::uint8_t* const* snapshots, std::uint64_t base,
-                     std::size_t count, std::uint64_t* masks)
+                     std::size_t count, std::uint64_t* masks, std::uint64_t* counts)
 {
-    VectorTrackKernel<Avx2Ops>(plan, snapshots, base, count, masks);
+    VectorTrackKernel<Avx2Ops>(plan, snapshots, base, count, masks, counts);
+}
+
+void Avx2TrackSearch(const TrackSearchPlan& plan, const std::uint8_t* const* snapshots, std::uint64_t base,
+                     std::size_t count, std::uint64_t end, std::uint64_t* masks, std::uint64_t* counts)
+{
+    VectorTrackSearch<Avx2Ops>(plan, snapshots, base, count, end, masks, counts);
 }
 
 }  // namespace quarnel

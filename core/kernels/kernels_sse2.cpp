@@ -15,9 +15,15 @@ void Sse2MaskKernel(const ScanRule& rule, const std::uint8_t* a, const std::uint
 }
 
 void Sse2TrackKernel(const TrackPlan& plan, const std::uint8_t* const* snapshots, std::uint64_t base,
-                     std::size_t count, std::uint64_t* masks)
+                     std::size_t count, std::uint64_t* masks, std::uint64_t* counts)
 {
-    VectorTrackKernel<Sse2Ops>(plan, snapshots, base, count, masks);
+    VectorTrackKernel<Sse2Ops>(plan, snapshots, base, count, masks, counts);
+}
+
+void Sse2TrackSearch(const TrackSearchPlan& plan, const std::uint8_t* const* snapshots, std::uint64_t base,
+                     std::size_t count, std::uint64_t end, std::uint64_t* masks, std::uint64_t* counts)
+{
+    VectorTrackSearch<Sse2Ops>(plan, snapshots, base, count, end, masks, counts);
 }
 
 }  // namespace quarnel

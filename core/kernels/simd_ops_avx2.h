@@ -23,6 +23,9 @@ struct Avx2Ops {
     static V Not(V x) { return _mm256_xor_si256(x, _mm256_set1_epi8(-1)); }
     static V Sub(V x, V y) { return _mm256_sub_epi8(x, y); }
     static V Max(V x, V y) { return _mm256_max_epu8(x, y); }
+    static V Add(V x, V y) { return _mm256_add_epi8(x, y); }
+    // Each byte all ones where the byte's top bit is set, else zero.
+    static V SignBits(V x) { return _mm256_cmpgt_epi8(_mm256_setzero_si256(), x); }
     static bool IsZero(V x) { return _mm256_testz_si256(x, x) != 0; }
     static std::uint32_t MoveMask(V x) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(x)); }
 };

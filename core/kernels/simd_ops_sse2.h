@@ -24,6 +24,9 @@ struct Sse2Ops {
     static V Not(V x) { return _mm_xor_si128(x, _mm_set1_epi8(-1)); }
     static V Sub(V x, V y) { return _mm_sub_epi8(x, y); }
     static V Max(V x, V y) { return _mm_max_epu8(x, y); }
+    static V Add(V x, V y) { return _mm_add_epi8(x, y); }
+    // Each byte all ones where the byte's top bit is set, else zero.
+    static V SignBits(V x) { return _mm_cmplt_epi8(x, _mm_setzero_si128()); }
     static bool IsZero(V x) { return _mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_setzero_si128())) == 0xFFFF; }
     static std::uint32_t MoveMask(V x) { return static_cast<std::uint32_t>(_mm_movemask_epi8(x)); }
 };

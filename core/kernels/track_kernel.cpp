@@ -1,9 +1,11 @@
-// Planning a tracking search, its exact check for each type and byte order,
-// and its plain kernel.
+// Planning a tracking search (its filters, the vector steps of its stages
+// and its exact checks for each type and byte order), its plain kernel, and
+// a search of several types run over one block.
 #include "core/kernels/track_kernel.h"
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -46,16 +48,23 @@ template <ValueType kType, ByteOrder kOrder>
 struct Codec {
     static constexpr std::size_t kSize = ValueSize(kType);
     static constexpr bool kFloat = IsFloatType(kType);
-    using Raw = typename RawOf<kSize>::Type;
+    static constexpr bool kText = false;
+    using Raw = std::conditional_t<kSize == 3, std::uint32_t, typename RawOf<kSize == 3 ? 4 : kSize>::Type>;
 
     static Raw Bits(const std::uint8_t* p)
     {
-        Raw raw;
-        std::memcpy(&raw, p, kSize);
-        constexpr ByteOrder kNative =
-            std::endian::native == std::endian::little ? ByteOrder::Little : ByteOrder::Big;
-        if constexpr (kOrder != kNative) raw = RawOf<kSize>::Swap(raw);
-        return raw;
+        if constexpr (kSize == 3) {
+            // No load of three bytes: assembled in either order.
+            if constexpr (kOrder == ByteOrder::Little) return p[0] | p[1] << 8 | std::uint32_t{p[2]} << 16;
+            return std::uint32_t{p[0]} << 16 | p[1] << 8 | p[2];
+        } else {
+            Raw raw;
+            std::memcpy(&raw, p, kSize);
+            constexpr ByteOrder kNative =
+                std::endian::native == std::endian::little ? ByteOrder::Little : ByteOrder::Big;
+            if constexpr (kOrder != kNative) raw = RawOf<kSize>::Swap(raw);
+            return raw;
+        }
     }
     static std::uint64_t Key(const std::uint8_t* p)
     {
@@ -70,6 +79,12 @@ struct Codec {
         else
             return std::bit_cast<double>(static_cast<std::uint64_t>(Bits(p)));
     }
+};
+
+// A text of the plan's size, compared as bytes.
+struct TextCodec {
+    static constexpr bool kFloat = false;
+    static constexpr bool kText = true;
 };
 
 bool IntegerHolds(const TrackTest& test, std::uint64_t x, std::uint64_t y)
@@ -113,58 +128,102 @@ bool FloatHolds(const TrackTest& test, double x, double y)
 }
 
 template <class C>
-bool CheckOffset(const TrackPlan& plan, const std::uint8_t* const* snapshots, std::size_t i)
+bool TestHolds(const TrackPlan& plan, const TrackTest& test, const std::uint8_t* const* snapshots,
+               std::size_t i)
 {
-    for (const TrackTest& test : plan.tests) {
-        const std::uint8_t* at = snapshots[test.snapshot] + i;
-        const std::uint8_t* previous = IsRelative(test.kind) ? snapshots[test.snapshot - 1] + i : at;
-        if constexpr (C::kFloat) {
-            if (!FloatHolds(test, C::Value(at), C::Value(previous))) return false;
-        } else {
-            if (!IntegerHolds(test, C::Key(at), C::Key(previous))) return false;
+    const std::uint8_t* at = snapshots[test.snapshot] + i;
+    const std::uint8_t* other = IsRelative(test.kind) ? snapshots[test.reference] + i : at;
+    if constexpr (C::kText) {
+        switch (test.kind) {
+        case ConditionKind::Equal: return std::memcmp(at, test.text, plan.size) == 0;
+        case ConditionKind::Unchanged: return std::memcmp(at, other, plan.size) == 0;
+        case ConditionKind::Changed: return std::memcmp(at, other, plan.size) != 0;
+        default: return true;
         }
+    } else if constexpr (C::kFloat) {
+        return FloatHolds(test, C::Value(at), C::Value(other));
+    } else {
+        return IntegerHolds(test, C::Key(at), C::Key(other));
+    }
+}
+
+template <class C>
+bool CheckTests(const TrackPlan& plan, const TrackTest* tests, std::size_t testCount,
+                const std::uint8_t* const* snapshots, std::size_t i)
+{
+    for (std::size_t t = 0; t < testCount; ++t) {
+        if (!TestHolds<C>(plan, tests[t], snapshots, i)) return false;
     }
     return true;
 }
 
+// How many of the first snapshots' conditions offset i meets, in order:
+// the number of snapshots when it is a candidate.
+template <class C>
+std::size_t Depth(const TrackPlan& plan, const std::uint8_t* const* snapshots, std::size_t i)
+{
+    for (std::size_t t = 0; t < plan.orderedCount; ++t) {
+        const TrackTest& test = plan.orderedTests[t];
+        if (!TestHolds<C>(plan, test, snapshots, i)) return test.snapshot;
+    }
+    return plan.spec.conditions.size();
+}
+
 template <class C>
 void CheckRange(const TrackPlan& plan, const std::uint8_t* const* snapshots, std::uint64_t base,
-                std::size_t from, std::size_t count, std::uint64_t* masks)
+                std::size_t from, std::size_t count, std::uint64_t* masks, std::uint64_t* counts)
 {
-    const std::uint64_t aligned = plan.spec.aligned ? AlignedOffsets(C::kSize, base) : ~std::uint64_t{0};
+    const std::size_t snapshotCount = plan.spec.conditions.size();
     for (std::size_t word = from; word < count; word += 64) {
         const std::size_t n = std::min<std::size_t>(64, count - word);
-        std::uint64_t open = n == 64 ? aligned : aligned & ((std::uint64_t{1} << n) - 1);
+        std::uint64_t open = KeepBits(plan.alignment, base + word);
+        if (n < 64) open &= (std::uint64_t{1} << n) - 1;
         std::uint64_t bits = 0;
         for (; open != 0; open &= open - 1) {
             const int bit = std::countr_zero(open);
-            if (CheckOffset<C>(plan, snapshots, word + static_cast<std::size_t>(bit)))
-                bits |= std::uint64_t{1} << bit;
+            const std::size_t i = word + static_cast<std::size_t>(bit);
+            bool candidate = false;
+            if (counts) {
+                ++counts[snapshotCount];
+                const std::size_t depth = Depth<C>(plan, snapshots, i);
+                for (std::size_t k = 0; k < depth; ++k) ++counts[k];
+                candidate = depth == snapshotCount;
+            } else {
+                candidate = CheckTests<C>(plan, plan.tests.data(), plan.tests.size(), snapshots, i);
+            }
+            if (candidate) bits |= std::uint64_t{1} << bit;
         }
         masks[word / 64] = bits;
     }
 }
 
+template <class C>
+void PickChecksOf(TrackPlan& plan)
+{
+    plan.checkRange = CheckRange<C>;
+    plan.checkTests = CheckTests<C>;
+}
+
 template <ValueType kType>
 void PickChecks(ByteOrder order, TrackPlan& plan)
 {
-    if (order == ByteOrder::Little) {
-        plan.checkRange = CheckRange<Codec<kType, ByteOrder::Little>>;
-        plan.checkOffset = CheckOffset<Codec<kType, ByteOrder::Little>>;
-    } else {
-        plan.checkRange = CheckRange<Codec<kType, ByteOrder::Big>>;
-        plan.checkOffset = CheckOffset<Codec<kType, ByteOrder::Big>>;
-    }
+    if (order == ByteOrder::Little)
+        PickChecksOf<Codec<kType, ByteOrder::Little>>(plan);
+    else
+        PickChecksOf<Codec<kType, ByteOrder::Big>>(plan);
 }
 
 void PickChecks(TrackPlan& plan)
 {
+    if (plan.spec.subject == TrackSubject::Text) return PickChecksOf<TextCodec>(plan);
     const ByteOrder order = plan.spec.order;
     switch (plan.spec.type) {
     case ValueType::U8: return PickChecks<ValueType::U8>(order, plan);
     case ValueType::S8: return PickChecks<ValueType::S8>(order, plan);
     case ValueType::U16: return PickChecks<ValueType::U16>(order, plan);
     case ValueType::S16: return PickChecks<ValueType::S16>(order, plan);
+    case ValueType::U24: return PickChecks<ValueType::U24>(order, plan);
+    case ValueType::S24: return PickChecks<ValueType::S24>(order, plan);
     case ValueType::U32: return PickChecks<ValueType::U32>(order, plan);
     case ValueType::S32: return PickChecks<ValueType::S32>(order, plan);
     case ValueType::U64: return PickChecks<ValueType::U64>(order, plan);
@@ -182,11 +241,23 @@ std::uint64_t KeyOf(ValueType type, std::uint64_t bits)
     return IsSignedType(type) ? bits ^ (std::uint64_t{1} << (8 * ValueSize(type) - 1)) : bits;
 }
 
-TrackTest TestOf(const TrackCondition& condition, ValueType type, std::uint32_t snapshot)
+// A f32's or f64's key (see TrackStep): ordered as the numbers, -0 just below +0.
+std::uint64_t FloatKeyOf(ValueType type, std::uint64_t bits)
+{
+    const std::uint64_t all = ~std::uint64_t{0} >> (64 - 8 * ValueSize(type));
+    const std::uint64_t signBit = std::uint64_t{1} << (8 * ValueSize(type) - 1);
+    return (bits & signBit) != 0 ? ~bits & all : bits | signBit;
+}
+
+TrackTest TestOf(const TrackCondition& condition, ValueType type, std::uint32_t snapshot,
+                 const std::uint8_t* text)
 {
     TrackTest test;
     test.kind = condition.kind;
     test.snapshot = snapshot;
+    test.reference =
+        IsRelative(condition.kind) ? static_cast<std::uint32_t>(ReferenceOf(condition, snapshot)) : 0;
+    test.text = text;
     if (IsFloatType(type)) {
         test.floatLow = FloatValue(type, condition.low);
         test.floatHigh = FloatValue(type, condition.high);
@@ -271,9 +342,12 @@ void AddConditionFilters(std::vector<ScoredFilter>& out, const TrackCondition& c
     const bool isFloat = IsFloatType(type);
     const std::uint64_t signBit = std::uint64_t{1} << (8 * ValueSize(type) - 1);
     const std::size_t size = ValueSize(type);
+    const auto reference =
+        static_cast<std::uint32_t>(IsRelative(condition.kind) ? ReferenceOf(condition, snapshot) : 0);
     TrackFilter change;
     change.kind = TrackFilter::Kind::Change;
     change.snapshot = snapshot;
+    change.reference = reference;
 
     switch (condition.kind) {
     case ConditionKind::Any:
@@ -314,6 +388,7 @@ void AddConditionFilters(std::vector<ScoredFilter>& out, const TrackCondition& c
             TrackFilter difference;
             difference.kind = TrackFilter::Kind::Difference;
             difference.snapshot = snapshot;
+            difference.reference = reference;
             difference.offset = static_cast<std::uint8_t>(order == ByteOrder::Little ? 0 : size - 1);
             difference.value = static_cast<std::uint8_t>(change8);
             // A low byte that must change says more than a change test would.
@@ -328,6 +403,27 @@ void AddConditionFilters(std::vector<ScoredFilter>& out, const TrackCondition& c
         // the same bits, fails these anyway).
         out.push_back({change, kChangeScore});
         return;
+    }
+}
+
+// A text's Equal: a byte filter for each of its bytes; a relative kind: a
+// change test for Changed (Unchanged has none).
+void AddTextFilters(std::vector<ScoredFilter>& out, const TrackCondition& condition, std::uint32_t snapshot)
+{
+    if (condition.kind == ConditionKind::Equal) {
+        for (std::size_t k = 0; k < condition.text.size(); ++k) {
+            TrackFilter filter;
+            filter.snapshot = snapshot;
+            filter.offset = static_cast<std::uint8_t>(k);
+            filter.value = static_cast<std::uint8_t>(condition.text[k]);
+            out.push_back({filter, ByteScore(0xff, filter.value)});
+        }
+    } else if (condition.kind == ConditionKind::Changed) {
+        TrackFilter change;
+        change.kind = TrackFilter::Kind::Change;
+        change.snapshot = snapshot;
+        change.reference = static_cast<std::uint32_t>(ReferenceOf(condition, snapshot));
+        out.push_back({change, kChangeScore});
     }
 }
 
@@ -366,60 +462,345 @@ void ChooseFilters(std::vector<ScoredFilter> candidates, TrackPlan& plan)
     }
 }
 
+// ---------------------------------------------------------------------------
+// The vector steps: what decides each condition on many offsets at once.
+
+TrackStep StepOf(const TrackFilter& filter)
+{
+    TrackStep step;
+    step.kind = filter.kind == TrackFilter::Kind::Byte         ? TrackStep::Kind::Byte
+                : filter.kind == TrackFilter::Kind::Difference ? TrackStep::Kind::LowDifference
+                                                               : TrackStep::Kind::Change;
+    step.snapshot = filter.snapshot;
+    step.other = filter.reference;
+    step.offset = filter.offset;
+    step.mask = filter.mask;
+    step.value = filter.value;
+    return step;
+}
+
+TrackStep Compare(TrackStep::Kind kind, std::uint32_t x, std::uint32_t y)
+{
+    TrackStep step;
+    step.kind = kind;
+    step.snapshot = x;
+    step.other = y;
+    return step;
+}
+
+void PutKeyBytes(std::uint8_t (&bytes)[8], std::uint64_t key)
+{
+    for (std::size_t m = 0; m < 8; ++m) bytes[m] = static_cast<std::uint8_t>(key >> (8 * m));
+}
+
+// How one condition is decided: its steps, the cheapest and most selective
+// first, and its exact check per offset when the steps are not exact.
+struct Decision {
+    std::vector<TrackStep> steps;
+    bool exact = true;
+};
+
+// The filters a condition gives, best first, as steps.
+std::vector<TrackStep> FilterSteps(std::vector<ScoredFilter> filters)
+{
+    std::stable_sort(filters.begin(), filters.end(),
+                     [](const ScoredFilter& a, const ScoredFilter& b) { return a.score > b.score; });
+    std::vector<TrackStep> steps;
+    for (const ScoredFilter& filter : filters) steps.push_back(StepOf(filter.filter));
+    return steps;
+}
+
+Decision DecisionOf(const TrackSpec& spec, const TrackCondition& condition, std::uint32_t j)
+{
+    Decision decision;
+    std::vector<ScoredFilter> filters;
+    const auto r = static_cast<std::uint32_t>(IsRelative(condition.kind) ? ReferenceOf(condition, j) : 0);
+    using K = TrackStep::Kind;
+    if (spec.subject == TrackSubject::Text) {
+        AddTextFilters(filters, condition, j);
+        decision.steps = FilterSteps(filters);
+        // A text's Equal is all its bytes; Changed is its change test.
+        if (condition.kind == ConditionKind::Unchanged) decision.steps.push_back(Compare(K::Same, j, r));
+        return decision;
+    }
+    const ValueType type = spec.type;
+    const bool isFloat = IsFloatType(type);
+    AddConditionFilters(filters, condition, j, type, spec.order);
+    switch (condition.kind) {
+    case ConditionKind::Any: break;
+    case ConditionKind::Equal:
+        // An integer's byte filters are every byte of it; a float's is near.
+        decision.steps = FilterSteps(filters);
+        decision.exact = !isFloat;
+        break;
+    case ConditionKind::Range: {
+        decision.steps = FilterSteps(filters);
+        TrackStep within = Compare(K::Within, j, j);
+        std::uint64_t low = KeyOf(type, condition.low), high = KeyOf(type, condition.high);
+        if (isFloat) {
+            // Either zero is within a range that holds zero.
+            const auto zeroAt = [&](std::uint64_t bits, bool negative) {
+                return FloatValue(type, bits) == 0
+                           ? FloatKeyOf(type, negative ? std::uint64_t{1} << (8 * ValueSize(type) - 1) : 0)
+                           : FloatKeyOf(type, bits);
+            };
+            low = zeroAt(condition.low, true);
+            high = zeroAt(condition.high, false);
+        }
+        PutKeyBytes(within.low, low);
+        PutKeyBytes(within.high, high);
+        decision.steps.push_back(within);
+        break;
+    }
+    case ConditionKind::Unchanged:
+        decision.steps.push_back(Compare(isFloat ? K::FloatSame : K::Same, j, r));
+        break;
+    case ConditionKind::Changed:
+        decision.steps.push_back(Compare(K::Change, j, r));
+        if (isFloat) decision.steps.push_back(Compare(K::FloatChange, j, r));
+        break;
+    case ConditionKind::Increased:
+    case ConditionKind::Decreased: {
+        // x < y is y > x.
+        const bool up = condition.kind == ConditionKind::Increased;
+        decision.steps.push_back(Compare(K::Change, j, r));
+        decision.steps.push_back(Compare(isFloat ? K::FloatGreater : K::Greater, up ? j : r, up ? r : j));
+        break;
+    }
+    case ConditionKind::IncreasedBy:
+    case ConditionKind::DecreasedBy: {
+        decision.steps = FilterSteps(filters);
+        if (isFloat) {
+            decision.exact = false;
+            break;
+        }
+        // After the filters (the low byte's difference, and the change test),
+        // the whole difference: y - x == K for -K.
+        const bool up = condition.kind == ConditionKind::IncreasedBy;
+        TrackStep difference = Compare(K::Difference, up ? j : r, up ? r : j);
+        PutKeyBytes(difference.amount, condition.amount);
+        decision.steps.push_back(difference);
+        break;
+    }
+    }
+    return decision;
+}
+
+// What the plan's program points at, shared by copies of the plan.
+struct Program {
+    std::vector<TrackStage> stages;
+    std::vector<TrackStep> steps;
+    std::vector<TrackTest> stageTests;
+    std::vector<TrackTest> orderedTests;
+    std::vector<std::string> texts;
+};
+
 }  // namespace
 
-TrackPlan MakeTrackPlan(const TrackSpec& spec)
+TrackPlan MakeTrackPlan(const TrackSpec& spec, bool counting)
 {
+    if (spec.subject == TrackSubject::EveryType)
+        throw std::invalid_argument("a search of every type is planned per type: MakeTrackSearchPlan");
     if (const std::string error = TrackSpecError(spec); !error.empty()) throw std::invalid_argument(error);
+    const bool text = spec.subject == TrackSubject::Text;
     TrackPlan plan;
     plan.spec = spec;
-    plan.size = ValueSize(spec.type);
-    std::vector<ScoredFilter> candidates;
+    plan.counting = counting;
+    plan.size = text ? TextLength(spec) : ValueSize(spec.type);
+    plan.alignment = !spec.aligned ? 1 : text ? CodeUnitSize(spec.encoding) : plan.size;
+    plan.key = text                      ? TrackKey::Unsigned
+               : IsFloatType(spec.type)  ? TrackKey::Float
+               : IsSignedType(spec.type) ? TrackKey::Signed
+                                         : TrackKey::Unsigned;
+    if (!text) {
+        for (std::size_t m = 0; m < plan.size; ++m)
+            plan.byteAt[m] =
+                static_cast<std::uint8_t>(spec.order == ByteOrder::Little ? m : plan.size - 1 - m);
+    }
+
+    auto program = std::make_shared<Program>();
+    const std::size_t count = spec.conditions.size();
+    // The texts' bytes, which tests point at, are placed before any test is made.
+    program->texts.reserve(count);
+    for (const TrackCondition& condition : spec.conditions) program->texts.push_back(condition.text);
+    const auto textOf = [&](std::size_t j) {
+        return text ? reinterpret_cast<const std::uint8_t*>(program->texts[j].data()) : nullptr;
+    };
+    const ValueType type = text ? ValueType::U8 : spec.type;
+
     for (int pass = 0; pass < 2; ++pass) {
-        for (std::size_t j = 0; j < spec.conditions.size(); ++j) {
+        for (std::size_t j = 0; j < count; ++j) {
             const TrackCondition& condition = spec.conditions[j];
             if (condition.kind == ConditionKind::Any || IsRelative(condition.kind) != (pass == 1)) continue;
-            plan.tests.push_back(TestOf(condition, spec.type, static_cast<std::uint32_t>(j)));
+            plan.tests.push_back(TestOf(condition, type, static_cast<std::uint32_t>(j), textOf(j)));
         }
     }
-    for (std::size_t j = 0; j < spec.conditions.size(); ++j)
-        AddConditionFilters(candidates, spec.conditions[j], static_cast<std::uint32_t>(j), spec.type,
-                            spec.order);
+    for (std::size_t j = 0; j < count; ++j) {
+        if (spec.conditions[j].kind != ConditionKind::Any)
+            program->orderedTests.push_back(
+                TestOf(spec.conditions[j], type, static_cast<std::uint32_t>(j), textOf(j)));
+    }
+
+    std::vector<ScoredFilter> candidates;
+    for (std::size_t j = 0; j < count; ++j) {
+        if (text)
+            AddTextFilters(candidates, spec.conditions[j], static_cast<std::uint32_t>(j));
+        else
+            AddConditionFilters(candidates, spec.conditions[j], static_cast<std::uint32_t>(j), spec.type,
+                                spec.order);
+    }
     ChooseFilters(std::move(candidates), plan);
+
+    // The stages: counting, one per condition in the snapshots' order;
+    // otherwise one for all, the conditions in the tests' order.
+    const auto add = [&](TrackStage& stage, const TrackTest& test) {
+        const Decision decision = DecisionOf(spec, spec.conditions[test.snapshot], test.snapshot);
+        program->steps.insert(program->steps.end(), decision.steps.begin(), decision.steps.end());
+        stage.stepCount += static_cast<std::uint32_t>(decision.steps.size());
+        if (!decision.exact) {
+            program->stageTests.push_back(test);
+            ++stage.testCount;
+        }
+    };
+    if (counting) {
+        for (const TrackTest& test : program->orderedTests) {
+            TrackStage stage;
+            stage.condition = test.snapshot;
+            stage.firstStep = static_cast<std::uint32_t>(program->steps.size());
+            stage.firstTest = static_cast<std::uint32_t>(program->stageTests.size());
+            add(stage, test);
+            if (!program->stages.empty()) program->stages.back().countUntil = stage.condition;
+            program->stages.push_back(stage);
+        }
+        if (!program->stages.empty()) program->stages.back().countUntil = static_cast<std::uint32_t>(count);
+    } else if (!plan.tests.empty()) {
+        TrackStage stage;
+        for (const TrackTest& test : plan.tests) add(stage, test);
+        stage.countUntil = static_cast<std::uint32_t>(count);
+        program->stages.push_back(stage);
+    }
+
+    // What runs over every word first: the first filter, or the first
+    // stage's first step; and the one after it.
+    std::vector<TrackStep> leading;
+    if (!counting && plan.filterCount > 0) {
+        for (std::size_t f = 0; f < plan.filterCount; ++f) leading.push_back(StepOf(plan.filters[f]));
+    } else if (!program->stages.empty()) {
+        const TrackStage& first = program->stages.front();
+        leading.assign(program->steps.begin() + first.firstStep,
+                       program->steps.begin() + first.firstStep + first.stepCount);
+    }
+    const auto wholeByte = [](const TrackStep& step) {
+        return step.kind == TrackStep::Kind::Byte && step.mask == 0xff;
+    };
+    if (!leading.empty()) {
+        plan.hasFirstStep = true;
+        plan.firstStep = leading[0];
+        plan.hasSecondStep = leading.size() > 1 && wholeByte(leading[0]) && wholeByte(leading[1]) &&
+                             leading[0].snapshot == leading[1].snapshot;
+        if (plan.hasSecondStep) plan.secondStep = leading[1];
+    }
+    plan.stages = program->stages.data();
+    plan.stageCount = program->stages.size();
+    plan.steps = program->steps.data();
+    plan.stageTests = program->stageTests.data();
+    plan.orderedTests = program->orderedTests.data();
+    plan.orderedCount = program->orderedTests.size();
+    plan.program = std::move(program);
     PickChecks(plan);
     return plan;
 }
 
-std::string DescribeFilters(const TrackPlan& plan)
+namespace {
+
+std::string Hex(std::uint8_t byte)
 {
     static constexpr char kHex[] = "0123456789abcdef";
-    const auto hex = [](std::uint8_t byte) { return std::string{kHex[byte >> 4], kHex[byte & 15]}; };
+    return std::string{kHex[byte >> 4], kHex[byte & 15]};
+}
+
+// A snapshot's number after `prefix`: "s3", "@1".
+std::string Numbered(char prefix, std::uint32_t snapshot)
+{
+    char text[16] = {prefix};
+    return std::string(text, std::to_chars(text + 1, text + sizeof text, std::uint64_t{snapshot} + 1).ptr);
+}
+
+std::string Snapshot(std::uint32_t snapshot)
+{
+    return Numbered('s', snapshot);
+}
+
+// "@1" when a filter compares with another snapshot than the one before.
+std::string Against(std::uint32_t snapshot, std::uint32_t reference)
+{
+    return reference + 1 == snapshot ? std::string() : Numbered('@', reference);
+}
+
+}  // namespace
+
+std::string DescribeFilters(const TrackPlan& plan)
+{
     std::string text;
     for (std::size_t f = 0; f < plan.filterCount; ++f) {
         const TrackFilter& filter = plan.filters[f];
         if (!text.empty()) text += "; ";
-        std::string at = "s";
-        at += std::to_string(filter.snapshot + 1);
-        at += "+";
-        at += std::to_string(filter.offset);
+        const std::string at = Snapshot(filter.snapshot) + "+" + std::to_string(filter.offset);
         switch (filter.kind) {
         case TrackFilter::Kind::Byte:
-            text += "byte " + at + " & " + hex(filter.mask) + " == " + hex(filter.value);
+            text += "byte " + at + " & " + Hex(filter.mask) + " == " + Hex(filter.value);
             break;
-        case TrackFilter::Kind::Difference: text += "difference " + at + " == " + hex(filter.value); break;
+        case TrackFilter::Kind::Difference:
+            text +=
+                "difference " + at + Against(filter.snapshot, filter.reference) + " == " + Hex(filter.value);
+            break;
         case TrackFilter::Kind::Change:
-            text += "change s";
-            text += std::to_string(filter.snapshot + 1);
+            text += "change " + Snapshot(filter.snapshot) + Against(filter.snapshot, filter.reference);
             break;
         }
     }
     return text.empty() ? "none" : text;
 }
 
-void PlainTrackKernel(const TrackPlan& plan, const std::uint8_t* const* snapshots, std::uint64_t base,
-                      std::size_t count, std::uint64_t* masks)
+std::string DescribeStages(const TrackPlan& plan)
 {
-    plan.checkRange(plan, snapshots, base, 0, count, masks);
+    std::string text;
+    for (std::size_t s = 0; s < plan.stageCount; ++s) {
+        const TrackStage& stage = plan.stages[s];
+        if (!text.empty()) text += " | ";
+        if (plan.counting) text += Snapshot(stage.condition) + ":";
+        for (std::size_t k = 0; k < stage.stepCount; ++k) {
+            const TrackStep& step = plan.steps[stage.firstStep + k];
+            text += k == 0 ? " " : "; ";
+            const std::string x = Snapshot(step.snapshot), y = Snapshot(step.other);
+            switch (step.kind) {
+            case TrackStep::Kind::Byte:
+                text += "byte " + x + "+" + std::to_string(step.offset) + " & " + Hex(step.mask) +
+                        " == " + Hex(step.value);
+                break;
+            case TrackStep::Kind::LowDifference:
+                text += "difference " + x + "+" + std::to_string(step.offset) + " " + y +
+                        " == " + Hex(step.value);
+                break;
+            case TrackStep::Kind::Change: text += "change " + x + " " + y; break;
+            case TrackStep::Kind::Same: text += "same " + x + " " + y; break;
+            case TrackStep::Kind::Greater: text += "greater " + x + " " + y; break;
+            case TrackStep::Kind::Within: text += "within " + x; break;
+            case TrackStep::Kind::Difference: text += "exact difference " + x + " " + y; break;
+            case TrackStep::Kind::FloatSame: text += "float same " + x + " " + y; break;
+            case TrackStep::Kind::FloatChange: text += "float change " + x + " " + y; break;
+            case TrackStep::Kind::FloatGreater: text += "float greater " + x + " " + y; break;
+            }
+        }
+        if (stage.testCount > 0) text += "; exact";
+    }
+    return text.empty() ? "none" : text;
+}
+
+void PlainTrackKernel(const TrackPlan& plan, const std::uint8_t* const* snapshots, std::uint64_t base,
+                      std::size_t count, std::uint64_t* masks, std::uint64_t* counts)
+{
+    plan.checkRange(plan, snapshots, base, 0, count, masks, plan.counting ? counts : nullptr);
 }
 
 void AppendCandidateOffsets(const std::uint64_t* masks, std::uint64_t base, std::size_t count,
@@ -428,6 +809,115 @@ void AppendCandidateOffsets(const std::uint64_t* masks, std::uint64_t base, std:
     for (std::size_t word = 0; word < (count + 63) / 64; ++word) {
         for (std::uint64_t bits = masks[word]; bits != 0; bits &= bits - 1)
             offsets.push_back(base + word * 64 + static_cast<std::uint64_t>(std::countr_zero(bits)));
+    }
+}
+
+TrackSearchPlan MakeTrackSearchPlan(const TrackSpec& spec, bool counting)
+{
+    if (const std::string error = TrackSpecError(spec); !error.empty()) throw std::invalid_argument(error);
+    TrackSearchPlan search;
+    search.counting = counting;
+    search.snapshots = SnapshotCount(spec);
+    search.described = SearchedVariants(spec);
+    if (spec.subject != TrackSubject::EveryType) {
+        search.variants.push_back(MakeTrackPlan(spec, counting));
+    } else {
+        for (const ValueVariant& variant : search.described) {
+            TrackSpec one;
+            one.type = variant.type;
+            one.order = variant.order;
+            one.aligned = spec.aligned;
+            for (const TypeConditions& fit : spec.types) {
+                if (fit.type == variant.type) one.conditions = fit.conditions;
+            }
+            search.variants.push_back(MakeTrackPlan(one, counting));
+        }
+    }
+    search.widest = 0;
+    search.narrowest = ~std::size_t{0};
+    for (const TrackPlan& plan : search.variants) {
+        search.widest = std::max(search.widest, plan.size);
+        search.narrowest = std::min(search.narrowest, plan.size);
+    }
+    // Variants whose first step is one test of a byte (or two of one
+    // snapshot's bytes), or one change test of values as wide, share it: a
+    // byte test of a value's byte k is the same test of offset i + k, taken
+    // k offsets on.
+    for (const TrackPlan& plan : search.variants) {
+        int shared = -1;
+        std::uint8_t shift = 0, done = 1;
+        const TrackStep& step = plan.firstStep;
+        const bool byte = step.kind == TrackStep::Kind::Byte && step.mask == 0xff;
+        const bool change = step.kind == TrackStep::Kind::Change;
+        if (search.variants.size() > 1 && plan.hasFirstStep && (byte || change)) {
+            SharedStep wanted;
+            wanted.step = step;
+            wanted.size = change ? plan.size : 1;
+            if (byte) {
+                const std::uint8_t second = plan.hasSecondStep ? plan.secondStep.offset : step.offset;
+                shift = std::min(step.offset, second);
+                wanted.step.offset = static_cast<std::uint8_t>(step.offset - shift);
+                if (plan.hasSecondStep) {
+                    wanted.pair = true;
+                    wanted.apart = static_cast<std::uint8_t>(second - shift);
+                    wanted.secondValue = plan.secondStep.value;
+                    done = 2;
+                }
+            }
+            for (std::size_t g = 0; g < search.sharedCount && shared < 0; ++g) {
+                const SharedStep& have = search.shared[g];
+                if (have.step.kind == wanted.step.kind && have.step.snapshot == wanted.step.snapshot &&
+                    have.step.other == wanted.step.other && have.step.offset == wanted.step.offset &&
+                    have.step.value == wanted.step.value && have.pair == wanted.pair &&
+                    have.apart == wanted.apart && have.secondValue == wanted.secondValue &&
+                    have.size == wanted.size)
+                    shared = static_cast<int>(g);
+            }
+            if (shared < 0 && search.sharedCount < TrackSearchPlan::kMaxShared) {
+                search.shared[search.sharedCount] = wanted;
+                shared = static_cast<int>(search.sharedCount++);
+            }
+        }
+        search.sharedOfStore.push_back(shared);
+        search.shiftOfStore.push_back(shared >= 0 ? shift : 0);
+        search.stepsDoneStore.push_back(shared >= 0 ? done : 0);
+    }
+    search.plans = search.variants.data();
+    search.planCount = search.variants.size();
+    search.sharedOf = search.sharedOfStore.data();
+    search.shiftOf = search.shiftOfStore.data();
+    search.stepsDone = search.stepsDoneStore.data();
+    return search;
+}
+
+void PlainTrackSearch(const TrackSearchPlan& plan, const std::uint8_t* const* snapshots, std::uint64_t base,
+                      std::size_t count, std::uint64_t end, std::uint64_t* masks, std::uint64_t* counts)
+{
+    const std::size_t variants = plan.variants.size();
+    const std::size_t n = plan.snapshots;
+    const std::size_t words = (count + 63) / 64;
+    if (variants == 1) {
+        const std::size_t whole = WholeBefore(end, base, count, plan.variants[0].size);
+        PlainTrackKernel(plan.variants[0], snapshots, base, whole, masks, counts);
+        std::fill(masks + (whole + 63) / 64, masks + words, std::uint64_t{0});
+        return;
+    }
+    std::vector<std::uint64_t> local(words * variants);
+    for (std::size_t v = 0; v < variants; ++v) {
+        const TrackPlan& variant = plan.variants[v];
+        const std::size_t whole = WholeBefore(end, base, count, variant.size);
+        std::uint64_t* own = local.data() + v * words;
+        PlainTrackKernel(variant, snapshots, base, whole, own, counts ? counts + v * (n + 1) : nullptr);
+        std::fill(own + (whole + 63) / 64, own + words, std::uint64_t{0});
+    }
+    // The first word of each 64 offsets says which of the others hold something.
+    const std::size_t sets = variants + 1;
+    for (std::size_t w = 0; w < words; ++w) {
+        std::uint64_t any = 0;
+        for (std::size_t v = 0; v < variants; ++v) any |= local[v * words + w];
+        masks[w * sets] = any;
+        if (any == 0) continue;
+        for (std::size_t v = 0; v < variants; ++v) masks[w * sets + 1 + v] = local[v * words + w];
     }
 }
 

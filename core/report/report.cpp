@@ -43,7 +43,11 @@ struct ReportRun {
     std::optional<ValueRun> values;
     bool storeA = false;
     bool storeB = false;
-    std::size_t valueSize = 0;    // a run of values: the type's size
+    // A run of values: the type's size (of every type: the widest searched,
+    // after a byte naming the line's variant; a text's length).
+    std::size_t valueSize = 0;
+    std::size_t valueWidth = 0;   // of every type: the value columns' width
+    std::size_t textColumn = 0;   // a text: its columns' width
     std::size_t recordBytes = 0;  // bytes stored per line after the delta
     // A deque, not a vector: the index of billions of lines grows a piece at
     // a time, never by copying itself whole when memory is short.
@@ -102,29 +106,72 @@ void LineBytes(const Run& run, const std::uint8_t* stored, std::uint8_t& a, std:
     }
 }
 
-std::vector<std::uint64_t> LineValues(const ValueRun& run, std::size_t valueSize, const std::uint8_t* stored)
+// The variant a line of a run of every type reads: its first stored byte.
+const ValueVariant& VariantOf(const Run& run, const std::uint8_t* stored)
 {
-    std::vector<std::uint64_t> values(run.snapshots);
-    for (std::size_t j = 0; j < values.size(); ++j) {
-        values[j] = ReadValueBits(stored + j * valueSize, run.type, run.order);
-    }
-    return values;
+    return run.values->variants[*stored];
 }
 
-// The length of a run's line at `offset`, without line end.
-std::size_t LineSize(const Run& run, std::uint64_t offset)
+std::vector<std::uint64_t> LineValues(const Run& run, const std::uint8_t* stored)
+{
+    const ValueRun& values = *run.values;
+    ValueVariant variant{values.type, values.order};
+    if (!values.variants.empty()) {
+        variant = VariantOf(run, stored);
+        ++stored;
+    }
+    std::vector<std::uint64_t> bits(values.snapshots);
+    for (std::size_t j = 0; j < bits.size(); ++j) {
+        bits[j] = ReadValueBits(stored + j * run.valueSize, variant.type, variant.order);
+    }
+    return bits;
+}
+
+// A text run's line: each snapshot's bytes.
+std::vector<std::string_view> LineTexts(const Run& run, const std::uint8_t* stored)
+{
+    std::vector<std::string_view> texts;
+    for (std::size_t j = 0; j < run.values->snapshots; ++j)
+        texts.emplace_back(reinterpret_cast<const char*>(stored + j * run.valueSize), run.valueSize);
+    return texts;
+}
+
+bool IsTextRun(const Run& run)
+{
+    return run.values && run.values->textBytes > 0;
+}
+
+std::string LineText(const Run& run, std::uint64_t offset, const std::uint8_t* stored);
+
+// The length of a run's line at `offset`, without line end. A text's line
+// depends on its text: without `stored`, the longest it can be.
+std::size_t LineSize(const Run& run, std::uint64_t offset, const std::uint8_t* stored = nullptr)
 {
     if (!run.values) return MatchLineSize(run.shared.layout, offset);
     const std::size_t count = run.values->snapshots;
-    return NumberColumnWidth(offset) + 1 + count * ValueColumnWidth(run.values->type) +
-           (count ? count - 1 : 0);
+    const std::size_t gaps = count ? count - 1 : 0;
+    if (IsTextRun(run)) {
+        if (stored) return LineText(run, offset, stored).size();
+        return NumberColumnWidth(offset) + 1 + count * run.textColumn + gaps;
+    }
+    if (!run.values->variants.empty())
+        return NumberColumnWidth(offset) + 1 + kVariantFieldWidth + 1 + count * run.valueWidth + gaps;
+    return NumberColumnWidth(offset) + 1 + count * ValueColumnWidth(run.values->type) + gaps;
 }
 
 std::string LineText(const Run& run, std::uint64_t offset, const std::uint8_t* stored)
 {
     if (run.values) {
         std::string text;
-        AppendCandidateLine(text, offset, run.values->type, LineValues(*run.values, run.valueSize, stored));
+        if (IsTextRun(run)) {
+            AppendTextCandidateLine(text, offset, run.values->encoding, run.textColumn,
+                                    LineTexts(run, stored));
+        } else if (!run.values->variants.empty()) {
+            AppendVariantCandidateLine(text, offset, VariantOf(run, stored), run.valueWidth,
+                                       LineValues(run, stored));
+        } else {
+            AppendCandidateLine(text, offset, run.values->type, LineValues(run, stored));
+        }
         return text;
     }
     std::uint8_t a = 0, b = 0;
@@ -293,8 +340,19 @@ std::error_code Report::BeginValueRun(const ValueRun& values)
 {
     Run run;
     run.values = values;
-    run.valueSize = ValueSize(values.type);
-    run.recordBytes = run.valueSize * values.snapshots;
+    if (values.textBytes > 0) {
+        run.valueSize = values.textBytes;
+        run.textColumn = TextColumnWidth(values.textBytes, values.snapshots);
+        run.recordBytes = run.valueSize * values.snapshots;
+    } else if (!values.variants.empty()) {
+        for (const ValueVariant& variant : values.variants)
+            run.valueSize = std::max(run.valueSize, ValueSize(variant.type));
+        run.valueWidth = VariantValueWidth(values.variants);
+        run.recordBytes = 1 + run.valueSize * values.snapshots;
+    } else {
+        run.valueSize = ValueSize(values.type);
+        run.recordBytes = run.valueSize * values.snapshots;
+    }
     return BeginRun(std::move(run));
 }
 
@@ -413,17 +471,24 @@ std::error_code Report::AppendValues(const ValueBlock& block)
     Store& store = *m_store;
     if (!store.runOpen || !store.runs.back().values) return std::make_error_code(std::errc::invalid_argument);
     const Run& run = store.runs.back();
+    const ValueRun& values = *run.values;
     try {
+        // Of every type, a line stores its variant, then each value in the
+        // widest's room (the rest zero).
         std::vector<std::uint8_t> stored(run.recordBytes);
-        for (std::size_t group = 0; group * 64 < block.size; ++group) {
-            for (std::uint64_t bits = block.masks[group]; bits != 0; bits &= bits - 1) {
-                const std::size_t i = group * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-                for (std::size_t j = 0; j < run.values->snapshots; ++j) {
-                    std::memcpy(stored.data() + j * run.valueSize, block.snapshots[j] + i, run.valueSize);
-                }
-                AppendMatchLocked(block.base + i, stored.data());
+        std::ignore = ForEachCandidate(values, block, [&](std::size_t i, std::size_t v) {
+            std::uint8_t* out = stored.data();
+            std::size_t size = run.valueSize;
+            if (!values.variants.empty()) {
+                *out++ = static_cast<std::uint8_t>(v);
+                size = ValueSize(values.variants[v].type);
+                std::fill(out, stored.data() + stored.size(), std::uint8_t{0});
             }
-        }
+            for (std::size_t j = 0; j < values.snapshots; ++j)
+                std::memcpy(out + j * run.valueSize, block.snapshots[j] + i, size);
+            AppendMatchLocked(block.base + i, stored.data());
+            return std::error_code{};
+        });
     } catch (const std::bad_alloc&) {
         return ReportFull();
     }
@@ -466,8 +531,11 @@ MatchRecord RecordOf(const Run& run, std::uint64_t offset, const std::uint8_t* s
 {
     MatchRecord record;
     record.offset = offset;
-    if (run.values) {
-        record.values = LineValues(*run.values, run.valueSize, stored);
+    if (IsTextRun(run)) {
+        for (const std::string_view text : LineTexts(run, stored)) record.texts.emplace_back(text);
+    } else if (run.values) {
+        record.values = LineValues(run, stored);
+        if (!run.values->variants.empty()) record.variant = VariantOf(run, stored);
     } else {
         std::uint8_t a = 0, b = 0;
         LineBytes(run, stored, a, b);
@@ -511,6 +579,15 @@ std::optional<MatchRecord> Report::Record(std::uint64_t index) const
     reader.SeekLine(index - segment.firstLine);
     const std::uint8_t* stored = reader.Next();
     return RecordOf(run, reader.Offset(), stored);
+}
+
+std::optional<ValueRun> Report::CandidateRun() const
+{
+    const std::lock_guard lock(m_mutex);
+    for (auto run = m_store->runs.rbegin(); run != m_store->runs.rend(); ++run) {
+        if (run->values) return run->values;
+    }
+    return std::nullopt;
 }
 
 std::size_t Report::LongestLine() const
@@ -625,16 +702,17 @@ std::uint64_t Report::TextSize(std::string_view lineEnd) const
             // of its last have the same width has that width throughout.
             const std::uint64_t last = k + 1 < run.blocks.size() ? run.blocks[k + 1].firstOffset - 1
                                                                  : store.LastOffset(segment.index);
+            // A text's line depends on its text, as it shows in CP932.
             const std::size_t width = LineSize(run, run.blocks[k].firstOffset);
-            if (width == LineSize(run, last)) {
+            if (!IsTextRun(run) && width == LineSize(run, last)) {
                 size += lines * (width + lineEnd.size());
                 continue;
             }
             RunReader reader(run, store.records, true);
             reader.SeekLine(k * kBlockLines);
             for (std::uint64_t i = 0; i < lines; ++i) {
-                std::ignore = reader.Next();
-                size += LineSize(run, reader.Offset()) + lineEnd.size();
+                const std::uint8_t* stored = reader.Next();
+                size += LineSize(run, reader.Offset(), stored) + lineEnd.size();
             }
         }
     }

@@ -26,6 +26,10 @@ struct ReportRun;  // how a run of match lines is stored (report.cpp)
 struct MatchRecord {
     std::uint64_t offset = 0;
     std::vector<std::uint64_t> values;
+    // A tracking search of every type: the line's type and byte order.
+    std::optional<ValueVariant> variant;
+    // A text search: each snapshot's text as stored (`values` is then empty).
+    std::vector<std::string> texts;
 };
 
 // Holds every line exactly as the search appended it. Heading lines are kept
@@ -78,6 +82,9 @@ public:
     // Calls `visit` with the numbers of every match line, in order (for an
     // export); stops when `visit` returns false, and returns false then.
     bool ForEachRecord(const std::function<bool(const MatchRecord&)>& visit) const;
+    // What the candidate lines of the report's (last) tracking search share,
+    // when it holds one: what an export of them needs to know.
+    [[nodiscard]] std::optional<ValueRun> CandidateRun() const;
     // The byte length of the longest line appended so far (for a view's width).
     [[nodiscard]] std::size_t LongestLine() const;
 

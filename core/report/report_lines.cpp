@@ -56,16 +56,50 @@ std::string ColumnHeader(int columns)
     return header;
 }
 
-std::string TrackColumnHeader(ValueType type, std::size_t snapshots)
+namespace {
+
+// "   オフセット|", the start of every tracking search's column header.
+std::string OffsetCaption()
 {
-    std::string header(texts::kHeaderOneColumn.substr(0, texts::kHeaderOneColumn.find('|') + 1));
-    const std::size_t width = ValueColumnWidth(type);
+    return std::string(texts::kHeaderOneColumn.substr(0, texts::kHeaderOneColumn.find('|') + 1));
+}
+
+// "ファイル1", "ファイル2"..., each padded to `width` on the left (`right`) or right.
+void AppendCaptions(std::string& header, std::size_t width, std::size_t snapshots, bool right)
+{
     for (std::size_t i = 0; i < snapshots; ++i) {
         const std::string caption = Concat({texts::kFile, std::to_string(i + 1)});
         if (i > 0) header += ' ';
-        header.append(width > caption.size() ? width - caption.size() : 0, ' ');
+        const std::size_t padding = width > caption.size() ? width - caption.size() : 0;
+        if (right) header.append(padding, ' ');
         header += caption;
+        if (!right && i + 1 < snapshots) header.append(padding, ' ');
     }
+}
+
+}  // namespace
+
+std::string TrackColumnHeader(ValueType type, std::size_t snapshots)
+{
+    std::string header = OffsetCaption();
+    AppendCaptions(header, ValueColumnWidth(type), snapshots, true);
+    return header;
+}
+
+std::string VariantColumnHeader(std::size_t valueWidth, std::size_t snapshots)
+{
+    std::string header = OffsetCaption();
+    header += texts::kType;
+    header.append(kVariantFieldWidth - 2, ' ');  // 型 is two columns wide
+    header += '|';
+    AppendCaptions(header, valueWidth, snapshots, true);
+    return header;
+}
+
+std::string TextColumnHeader(std::size_t columnWidth, std::size_t snapshots)
+{
+    std::string header = OffsetCaption();
+    AppendCaptions(header, columnWidth, snapshots, false);
     return header;
 }
 

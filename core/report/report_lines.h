@@ -25,5 +25,12 @@ namespace quarnel {
 // A tracking search's column header: the one-column header's "   オフセット|",
 // then "ファイル1", "ファイル2"... each right-aligned over its value column.
 [[nodiscard]] std::string TrackColumnHeader(ValueType type, std::size_t snapshots);
+// A search of every type's: "   オフセット|", "型" and spaces over the
+// type's field ("u32 le"), "|", then the captions right-aligned over value
+// columns of `valueWidth`.
+[[nodiscard]] std::string VariantColumnHeader(std::size_t valueWidth, std::size_t snapshots);
+// A text search's: "   オフセット|", then the captions left-aligned over text
+// columns of `columnWidth`.
+[[nodiscard]] std::string TextColumnHeader(std::size_t columnWidth, std::size_t snapshots);
 
 }  // namespace quarnel

@@ -9,8 +9,11 @@
 #include <span>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "core/report/diff_range.h"
+#include "core/values/track_spec.h"
+#include "core/values/track_text.h"
 #include "core/values/track_value.h"
 
 namespace quarnel {
@@ -42,21 +45,39 @@ struct MatchBlock {
 };
 
 // What every candidate line of a tracking search shares: each shows the
-// value of `type` in `order` at its offset of each of `snapshots` files.
+// value of `type` in `order` at its offset of each of `snapshots` files. A
+// search of every type names the type and order of each of its lines among
+// `variants`; a text search shows `textBytes` bytes read in `encoding`.
 struct ValueRun {
     ValueType type = ValueType::U8;
     ByteOrder order = ByteOrder::Little;
     std::uint32_t snapshots = 0;
+    // A search of every type: what each of the block's mask sets reads, in
+    // the order of a candidate's lines at one offset; empty otherwise.
+    std::vector<ValueVariant> variants;
+    // A text search: the text's length (0 for a search of values) and encoding.
+    std::size_t textBytes = 0;
+    TextEncoding encoding = TextEncoding::Cp932;
+
+    // The mask words per 64 offsets of the run's blocks: one, or for a search
+    // of every type one for the offsets where any variant is a candidate and
+    // one per variant.
+    [[nodiscard]] std::size_t MaskSets() const { return variants.empty() ? 1 : variants.size() + 1; }
 };
 
 // The candidates of one block of a tracking search's offsets.
 struct ValueBlock {
     std::uint64_t base = 0;  // the offset of snapshots[j][0]
     std::size_t size = 0;    // offsets in the block
-    // As MatchBlock's masks.
+    // As MatchBlock's masks, with the run's MaskSets() words per 64 offsets.
+    // A search of every type: bit i % 64 of masks[(i / 64) * sets] for
+    // offset base + i when any variant is a candidate there, and of
+    // masks[(i / 64) * sets + 1 + v] when variant v is. A variant's word is
+    // written only where the first word of its 64 offsets is not zero, and is
+    // read only there.
     const std::uint64_t* masks = nullptr;
-    // Each snapshot's bytes, readable for a whole value at every offset of
-    // the block.
+    // Each snapshot's bytes, readable for a whole value (of every variant
+    // that is a candidate there) at every offset of the block.
     const std::uint8_t* const* snapshots = nullptr;
 };
 
@@ -76,6 +97,31 @@ struct RangeBlock {
     std::size_t size = 0;                  // offsets in the block
     const std::uint64_t* masks = nullptr;  // as MatchBlock's: a set bit, a differing offset
 };
+
+// Calls line(i, v) for each candidate of `block`, a block of `run`, in the
+// order of its lines: by offset (base + i), then by variant (v, from 0; 0 in
+// a run of one type); stops at the first error `line` returns, and returns it.
+template <class Line>
+std::error_code ForEachCandidate(const ValueRun& run, const ValueBlock& block, const Line& line)
+{
+    const std::size_t sets = run.MaskSets();
+    for (std::size_t group = 0; group * 64 < block.size; ++group) {
+        const std::uint64_t* words = block.masks + group * sets;
+        for (std::uint64_t any = words[0]; any != 0; any &= any - 1) {
+            const int bit = __builtin_ctzll(any);
+            const std::size_t i = group * 64 + static_cast<std::size_t>(bit);
+            if (sets == 1) {
+                if (const std::error_code error = line(i, std::size_t{0})) return error;
+                continue;
+            }
+            for (std::size_t v = 0; v + 1 < sets; ++v) {
+                if ((words[1 + v] >> bit & 1) == 0) continue;
+                if (const std::error_code error = line(i, v)) return error;
+            }
+        }
+    }
+    return {};
+}
 
 class ReportSink {
 public:

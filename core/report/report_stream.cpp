@@ -156,6 +156,8 @@ std::error_code ReportStream::BeginValueRun(const ValueRun& run)
     m_lines.reset();
     m_values = run;
     m_ranges = false;
+    m_valueWidth = VariantValueWidth(run.variants);
+    m_textColumn = TextColumnWidth(run.textBytes, run.snapshots);
     return Failure();
 }
 
@@ -186,18 +188,28 @@ std::error_code ReportStream::AppendValues(const ValueBlock& block)
     if (!m_values) return std::make_error_code(std::errc::invalid_argument);
     const ValueRun& run = *m_values;
     std::vector<std::uint64_t> values(run.snapshots);
+    std::vector<std::string_view> texts(run.snapshots);
     std::string line;
-    for (std::size_t group = 0; group * 64 < block.size; ++group) {
-        for (std::uint64_t bits = block.masks[group]; bits != 0; bits &= bits - 1) {
-            const std::size_t i = group * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-            for (std::size_t j = 0; j < values.size(); ++j) {
-                values[j] = ReadValueBits(block.snapshots[j] + i, run.type, run.order);
-            }
-            line.clear();
-            AppendCandidateLine(line, block.base + i, run.type, values);
-            if (const std::error_code error = Append(line)) return error;
+    const std::error_code error = ForEachCandidate(run, block, [&](std::size_t i, std::size_t v) {
+        line.clear();
+        if (run.textBytes > 0) {
+            for (std::size_t j = 0; j < texts.size(); ++j)
+                texts[j] =
+                    std::string_view(reinterpret_cast<const char*>(block.snapshots[j] + i), run.textBytes);
+            AppendTextCandidateLine(line, block.base + i, run.encoding, m_textColumn, texts);
+        } else {
+            const ValueVariant variant =
+                run.variants.empty() ? ValueVariant{run.type, run.order} : run.variants[v];
+            for (std::size_t j = 0; j < values.size(); ++j)
+                values[j] = ReadValueBits(block.snapshots[j] + i, variant.type, variant.order);
+            if (run.variants.empty())
+                AppendCandidateLine(line, block.base + i, run.type, values);
+            else
+                AppendVariantCandidateLine(line, block.base + i, variant, m_valueWidth, values);
         }
-    }
+        return Append(line);
+    });
+    if (error) return error;
     return Failure();
 }
 

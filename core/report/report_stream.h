@@ -97,6 +97,8 @@ private:
     std::optional<MatchLineWriter> m_lines;  // while a byte search's run is open
     std::optional<ValueRun> m_values;        // while a tracking search's run is open
     bool m_ranges = false;                   // while a ranges search's run is open
+    std::size_t m_valueWidth = 0;            // its value columns, of every type
+    std::size_t m_textColumn = 0;            // its text columns
     std::uint64_t m_appended = 0;
 };
 

@@ -29,10 +29,23 @@ std::error_code CsvStream::AppendLine(std::string_view)
     return m_error;
 }
 
+namespace {
+
+// The header of a run's CSV: a search of every type names each row's type and order.
+void AppendHeaderOf(std::string& out, const ValueRun& run, std::span<const std::string> names)
+{
+    if (run.variants.empty())
+        AppendCsvHeader(out, names);
+    else
+        AppendVariantCsvHeader(out, names);
+}
+
+}  // namespace
+
 std::error_code CsvStream::BeginValueRun(const ValueRun& run)
 {
     m_run = run;
-    AppendCsvHeader(m_buffer, m_names);
+    AppendHeaderOf(m_buffer, run, m_names);
     return Flush(kFlushAt);
 }
 
@@ -41,16 +54,26 @@ std::error_code CsvStream::AppendValues(const ValueBlock& block)
     if (!m_run) return std::make_error_code(std::errc::invalid_argument);
     const ValueRun& run = *m_run;
     std::vector<std::uint64_t> values(run.snapshots);
-    for (std::size_t group = 0; group * 64 < block.size; ++group) {
-        for (std::uint64_t bits = block.masks[group]; bits != 0; bits &= bits - 1) {
-            const std::size_t i = group * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-            for (std::size_t j = 0; j < values.size(); ++j) {
-                values[j] = ReadValueBits(block.snapshots[j] + i, run.type, run.order);
-            }
-            AppendCsvRow(m_buffer, block.base + i, run.type, values);
-            if (const std::error_code error = Flush(kFlushAt)) return error;
+    std::vector<std::string_view> texts(run.snapshots);
+    const std::error_code error = ForEachCandidate(run, block, [&](std::size_t i, std::size_t v) {
+        if (run.textBytes > 0) {
+            for (std::size_t j = 0; j < texts.size(); ++j)
+                texts[j] =
+                    std::string_view(reinterpret_cast<const char*>(block.snapshots[j] + i), run.textBytes);
+            AppendTextCsvRow(m_buffer, block.base + i, run.encoding, texts);
+        } else {
+            const ValueVariant variant =
+                run.variants.empty() ? ValueVariant{run.type, run.order} : run.variants[v];
+            for (std::size_t j = 0; j < values.size(); ++j)
+                values[j] = ReadValueBits(block.snapshots[j] + i, variant.type, variant.order);
+            if (run.variants.empty())
+                AppendCsvRow(m_buffer, block.base + i, run.type, values);
+            else
+                AppendVariantCsvRow(m_buffer, block.base + i, variant, values);
         }
-    }
+        return Flush(kFlushAt);
+    });
+    if (error) return error;
     return m_error;
 }
 
@@ -62,11 +85,22 @@ std::error_code CsvStream::Finish()
 std::error_code WriteTrackCsv(const Report& report, std::span<const std::string> snapshotNames,
                               ValueType type, const CsvOutput& output)
 {
+    // The report's own run says what its rows are; `type` stands for it in a
+    // report that has none.
+    const ValueRun run = report.CandidateRun().value_or(ValueRun{type, ByteOrder::Little, 0});
     std::string buffer;
-    AppendCsvHeader(buffer, snapshotNames);
+    AppendHeaderOf(buffer, run, snapshotNames);
     std::error_code error;
+    std::vector<std::string_view> texts;
     report.ForEachRecord([&](const MatchRecord& record) {
-        AppendCsvRow(buffer, record.offset, type, record.values);
+        if (run.textBytes > 0) {
+            texts.assign(record.texts.begin(), record.texts.end());
+            AppendTextCsvRow(buffer, record.offset, run.encoding, texts);
+        } else if (record.variant) {
+            AppendVariantCsvRow(buffer, record.offset, *record.variant, record.values);
+        } else {
+            AppendCsvRow(buffer, record.offset, run.type, record.values);
+        }
         if (buffer.size() >= kFlushAt) {
             error = output(buffer);
             buffer.clear();

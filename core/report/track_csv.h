@@ -39,7 +39,9 @@ private:
     std::error_code m_error;
 };
 
-// The same CSV from a tracking search's report (the window's export).
+// The same CSV from a tracking search's report (the window's export), as its
+// run of candidates says (a search of every type's, a text's); `type` for a
+// report with no such run.
 [[nodiscard]] std::error_code WriteTrackCsv(const Report& report, std::span<const std::string> snapshotNames,
                                             ValueType type, const CsvOutput& output);
 

@@ -71,20 +71,105 @@ std::vector<std::string> DescriptionLines(const SearchRequest& request)
     return {};
 }
 
+namespace {
+
+// "、リトルエンディアン、" and the like, for the byte orders searched.
+std::string_view OrdersText(ByteOrders orders)
+{
+    switch (orders) {
+    case ByteOrders::Little: return texts::kLittleEndian;
+    case ByteOrders::Big: return texts::kBigEndian;
+    case ByteOrders::Both: return texts::kBothEndians;
+    }
+    return texts::kBothEndians;
+}
+
+// The sentences naming the types a search of every type left out, one per
+// reason: "u8、s8は1200を表せないため、除外しました。"
+std::vector<std::string> LeftOutLines(const TrackSpec& spec)
+{
+    std::vector<std::string> lines;
+    std::vector<bool> told(spec.leftOut.size());
+    for (std::size_t i = 0; i < spec.leftOut.size(); ++i) {
+        if (told[i]) continue;
+        const LeftOutType& first = spec.leftOut[i];
+        std::string types;
+        for (std::size_t k = i; k < spec.leftOut.size(); ++k) {
+            const LeftOutType& other = spec.leftOut[k];
+            if (told[k] || other.fault != first.fault || other.detail != first.detail) continue;
+            told[k] = true;
+            if (!types.empty()) types += texts::kComma;
+            types += ValueTypeName(other.type);
+        }
+        // The number as typed, kept to one line of CP932.
+        const std::string number = PathLine(first.detail);
+        switch (first.fault) {
+        case ConditionFault::Hexadecimal:
+            lines.push_back(
+                Concat({types, texts::kWa, texts::kHexadecimalNumber, number, texts::kDoNotRead}));
+            break;
+        case ConditionFault::AmountOutOfRange:
+            lines.push_back(Concat({types, texts::kWa, texts::kDifference, number, texts::kCannotHold}));
+            break;
+        default: lines.push_back(Concat({types, texts::kWa, number, texts::kCannotHold})); break;
+        }
+    }
+    return lines;
+}
+
+// The encoding's name as the heading gives it: "CP932", "UTF-16LE".
+std::string EncodingCaption(TextEncoding encoding)
+{
+    std::string name(TextEncodingName(encoding));
+    for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return name;
+}
+
+}  // namespace
+
 std::vector<std::string> TrackDescriptionLines(const TrackRequest& request)
 {
     const TrackSpec& spec = request.spec;
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < request.paths.size(); ++i) {
         lines.push_back(PathLine(request.paths[i]));
-        const TrackCondition condition = i < spec.conditions.size() ? spec.conditions[i] : TrackCondition{};
-        lines.push_back(Concat({texts::kCondition, ConditionText(condition, spec.type)}));
+        std::string condition;
+        if (spec.subject == TrackSubject::EveryType) {
+            // As given: it was read for several types.
+            condition = i < spec.conditionTexts.size() ? PathLine(spec.conditionTexts[i]) : "*";
+        } else {
+            const TrackCondition read = i < spec.conditions.size() ? spec.conditions[i] : TrackCondition{};
+            condition = spec.subject == TrackSubject::Text ? PathLine(TextConditionText(read, spec.encoding))
+                                                           : ConditionText(read, spec.type);
+        }
+        lines.push_back(Concat({texts::kCondition, condition}));
     }
-    const std::string size = std::to_string(ValueSize(spec.type));
-    lines.push_back(Concat(
-        {ValueTypeName(spec.type), spec.order == ByteOrder::Big ? texts::kBigEndian : texts::kLittleEndian,
-         spec.aligned ? std::string_view(size) : std::string_view(),
-         spec.aligned ? texts::kMultipleOffsets : texts::kEveryOffset, texts::kTrackValues}));
+    switch (spec.subject) {
+    case TrackSubject::OneType: {
+        const std::string size = std::to_string(ValueSize(spec.type));
+        lines.push_back(
+            Concat({ValueTypeName(spec.type),
+                    spec.order == ByteOrder::Big ? texts::kBigEndian : texts::kLittleEndian,
+                    spec.aligned ? std::string_view(size) : std::string_view(),
+                    spec.aligned ? texts::kMultipleOffsets : texts::kEveryOffset, texts::kTrackValues}));
+        break;
+    }
+    case TrackSubject::EveryType: {
+        lines.push_back(Concat({texts::kEveryType, OrdersText(spec.orders),
+                                spec.aligned ? texts::kTypeSizeMultipleOffsets : texts::kEveryOffset,
+                                texts::kTrackValues}));
+        for (std::string& line : LeftOutLines(spec)) lines.push_back(std::move(line));
+        break;
+    }
+    case TrackSubject::Text: {
+        const std::string unit = std::to_string(CodeUnitSize(spec.encoding));
+        lines.push_back(
+            Concat({EncodingCaption(spec.encoding), texts::kTextOf, std::to_string(TextLength(spec)),
+                    texts::kBytesClose, spec.aligned ? std::string_view(unit) : std::string_view(),
+                    spec.aligned ? texts::kMultipleOffsets : texts::kEveryOffset, texts::kTrackValues}));
+        break;
+    }
+    }
     return lines;
 }
 

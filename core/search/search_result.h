@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "core/base/search_error.h"
 
@@ -26,6 +28,18 @@ struct SearchResult {
     std::optional<std::size_t> input;
     // Why: an errno value in the generic category, or a SearchError.
     std::error_code error;
+
+    // A tracking search that counted: narrowing[k] offsets (of a search of
+    // every type, pairs of an offset and a type in a byte order) meet the
+    // conditions of snapshots 1 to k + 1, among the offsets searched: all of
+    // them when the search finished, those before where it stopped
+    // otherwise. Empty when the search did not count.
+    std::vector<std::uint64_t> narrowing;
+    // With it, the offsets (pairs) the search looked at before any condition.
+    std::uint64_t searched = 0;
+    // A tracking search of every type: the candidates of each type and byte
+    // order it read, in the order its lines name them (SearchedVariants).
+    std::vector<std::uint64_t> variantCandidates;
 
     [[nodiscard]] bool Finished() const { return status == SearchStatus::Finished; }
 };

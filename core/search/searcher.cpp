@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <bit>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/base/message_sink.h"
@@ -21,6 +24,7 @@
 #include "core/search/range_scan.h"
 #include "core/search/search_description.h"
 #include "core/search/search_files.h"
+#include "core/values/track_format.h"
 
 namespace quarnel {
 namespace {
@@ -152,6 +156,8 @@ public:
     using HandOver = std::function<std::error_code(const BlockReader::Block& block)>;
     // Tells that source `source` could not be read, and says how the search ended.
     using ReadFailure = std::function<SearchResult(std::size_t source, std::error_code error)>;
+    // The lines a block's marks make; none: one per bit of every mask word.
+    using LineCount = std::function<std::uint64_t(const BlockReader::Block& block)>;
 
     Scan(const SearchCollaborators& with, BlockReader::Memory& memory) : m_with(with), m_memory(memory) {}
 
@@ -175,7 +181,7 @@ public:
     // Reads the plan's blocks, hands each one's marked offsets over and
     // tells progress after each; then the end marker.
     SearchResult Blocks(const BlockReader::Plan& plan, const HandOver& handOver,
-                        const ReadFailure& readFailed)
+                        const ReadFailure& readFailed, const LineCount& lineCount = {})
     {
         const bool bounded = plan.length != BlockReader::kToTheEnd;
         SearchProgressInfo progress{0, bounded ? plan.length : 0, 0};
@@ -189,9 +195,13 @@ public:
         }
         for (BlockReader::Block block; reader->Next(block); reader->Release()) {
             if (const std::error_code error = handOver(block)) return Stop(error);
-            for (std::size_t group = 0; group * 64 < block.size; ++group) {
-                if (block.masks[group] != 0)
-                    progress.lines += static_cast<std::uint64_t>(std::popcount(block.masks[group]));
+            if (lineCount) {
+                progress.lines += lineCount(block);
+            } else {
+                for (std::size_t group = 0; group * 64 < block.size; ++group) {
+                    if (block.masks[group] != 0)
+                        progress.lines += static_cast<std::uint64_t>(std::popcount(block.masks[group]));
+                }
             }
             if (block.failed) return readFailed(*block.failed, block.error);
             progress.done = block.base + block.size;
@@ -297,12 +307,69 @@ SearchResult Searcher::RunRoutine(const SearchRequest& request)
     }
 }
 
+namespace {
+
+// The candidate lines' run of a tracking search.
+ValueRun ValueRunOf(const TrackSpec& spec, const TrackSearchPlan& plan)
+{
+    ValueRun run{spec.type, spec.order, static_cast<std::uint32_t>(plan.snapshots)};
+    if (spec.subject == TrackSubject::EveryType) run.variants = plan.described;
+    if (spec.subject == TrackSubject::Text) {
+        run.textBytes = TextLength(spec);
+        run.encoding = spec.encoding;
+    }
+    return run;
+}
+
+std::string ColumnHeaderOf(const TrackSpec& spec, const TrackSearchPlan& plan)
+{
+    switch (spec.subject) {
+    case TrackSubject::OneType: break;
+    case TrackSubject::EveryType:
+        return VariantColumnHeader(VariantValueWidth(plan.described), plan.snapshots);
+    case TrackSubject::Text:
+        return TextColumnHeader(TextColumnWidth(TextLength(spec), plan.snapshots), plan.snapshots);
+    }
+    return TrackColumnHeader(spec.type, plan.snapshots);
+}
+
+// The narrowing counts of the blocks' parts, as the reading threads mark
+// them, kept by the part's first offset until the search takes its block:
+// a part marked again (a block cut short is marked anew from its start)
+// replaces what it counted before, and the parts of blocks the search never
+// takes (marked ahead of a stop) are never added.
+class PartCounts {
+public:
+    void Put(std::uint64_t base, std::vector<std::uint64_t> counts)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_parts[base] = std::move(counts);
+    }
+
+    // Adds the counts of the parts of the block from `base` of `size`
+    // offsets to `totals`.
+    void Take(std::uint64_t base, std::size_t size, std::vector<std::uint64_t>& totals)
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto end = m_parts.lower_bound(base + size);
+        for (auto part = m_parts.lower_bound(base); part != end; part = m_parts.erase(part)) {
+            for (std::size_t k = 0; k < totals.size(); ++k) totals[k] += part->second[k];
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<std::uint64_t, std::vector<std::uint64_t>> m_parts;
+};
+
+}  // namespace
+
 SearchResult Searcher::Run(const TrackRequest& request)
 {
     Scan scan(m_with, m_memory->reader);
     try {
         const TrackSpec& spec = request.spec;
-        if (!TrackSpecError(spec).empty() || spec.conditions.size() != request.paths.size()) {
+        if (!TrackSpecError(spec).empty() || SnapshotCount(spec) != request.paths.size()) {
             return {SearchStatus::NotOpened, std::nullopt, std::make_error_code(std::errc::invalid_argument)};
         }
         const std::size_t count = request.paths.size();
@@ -315,29 +382,85 @@ SearchResult Searcher::Run(const TrackRequest& request)
             }
             sources.push_back(&files[i]);
         }
-        // A value is whole at every offset read: blocks overlap by its size less one.
-        BlockReader::Plan plan = ReadPlan(sources, ValueSize(spec.type));
-        const TrackPlan trackPlan = MakeTrackPlan(spec);
-        plan.mark = [&trackPlan, kernel = m_with.kernels->track](
-                        std::uint64_t base, const std::uint8_t* const* data, std::size_t count,
-                        std::uint64_t* masks) { kernel(trackPlan, data, base, count, masks); };
+        const TrackSearchPlan searchPlan = MakeTrackSearchPlan(spec, request.countNarrowing);
+        const std::size_t variants = searchPlan.variants.size();
+        // A value is whole at every offset read: blocks overlap by the widest
+        // value's size less one. Values of several sizes are searched as far
+        // as the narrowest is whole, the widest's room past the end reading
+        // as zeros, and no value that runs past the end is a candidate.
+        BlockReader::Plan plan = ReadPlan(sources, searchPlan.narrowest);
+        plan.overlap = searchPlan.widest - 1;
+        const bool bounded = plan.length != BlockReader::kToTheEnd;
+        const std::uint64_t end = bounded ? plan.length + searchPlan.narrowest - 1 : ~std::uint64_t{0};
+        if (bounded) {
+            plan.tail = searchPlan.widest - searchPlan.narrowest;
+        } else {
+            // A file read to its end: as far as the widest value is whole.
+            plan = ReadPlan(sources, searchPlan.widest);
+        }
+        // Several variants: a word of which hold something, then one each.
+        const std::size_t sets = variants > 1 ? variants + 1 : 1;
+        plan.maskSets = sets;
+        const std::size_t countSize = request.countNarrowing ? variants * (count + 1) : 0;
+        PartCounts parts;
+        plan.mark = [&searchPlan, &parts, kernel = m_with.kernels->trackSearch, end, countSize](
+                        std::uint64_t base, const std::uint8_t* const* data, std::size_t offsets,
+                        std::uint64_t* masks) {
+            std::vector<std::uint64_t> counts(countSize);
+            kernel(searchPlan, data, base, offsets, end, masks, countSize ? counts.data() : nullptr);
+            if (countSize) parts.Put(base, std::move(counts));
+        };
 
-        const ValueRun run{spec.type, spec.order, static_cast<std::uint32_t>(count)};
+        const ValueRun run = ValueRunOf(spec, searchPlan);
         if (SearchResult heading =
-                scan.Heading(TrackDescriptionLines(request), TrackColumnHeader(spec.type, count),
+                scan.Heading(TrackDescriptionLines(request), ColumnHeaderOf(spec, searchPlan),
                              [&] { return m_with.report->BeginValueRun(run); });
             !heading.Finished())
             return heading;
 
-        return scan.Closed(scan.Blocks(
+        std::vector<std::uint64_t> counts(countSize), candidates(variants > 1 ? variants : 0);
+        // The candidates of each variant in a block, and of them all.
+        const auto tally = [&](const BlockReader::Block& block, bool keep) {
+            std::uint64_t lines = 0;
+            for (std::size_t group = 0; group * 64 < block.size; ++group) {
+                const std::uint64_t* words = block.masks + group * sets;
+                if (words[0] == 0) continue;
+                if (sets == 1) {
+                    lines += static_cast<std::uint64_t>(std::popcount(words[0]));
+                    continue;
+                }
+                for (std::size_t v = 0; v < variants; ++v) {
+                    const auto n = static_cast<std::uint64_t>(std::popcount(words[1 + v]));
+                    lines += n;
+                    if (keep) candidates[v] += n;
+                }
+            }
+            return lines;
+        };
+        SearchResult result = scan.Closed(scan.Blocks(
             plan,
             [&](const BlockReader::Block& block) {
+                if (countSize) parts.Take(block.base, block.size, counts);
+                if (!candidates.empty()) std::ignore = tally(block, true);
                 return m_with.report->AppendValues({block.base, block.size, block.masks, block.data});
             },
             [&](std::size_t source, std::error_code error) {
                 scan.Tell(SnapshotMessage(source, texts::kCannotReadTail));
                 return SearchResult{SearchStatus::ReadFailed, source, error};
-            }));
+            },
+            [&](const BlockReader::Block& block) { return tally(block, false); }));
+        if (countSize) {
+            // Each variant's counts, then the offsets it looked at.
+            result.narrowing.assign(count, 0);
+            for (std::size_t k = 0; k < countSize; ++k) {
+                if (k % (count + 1) == count)
+                    result.searched += counts[k];
+                else
+                    result.narrowing[k % (count + 1)] += counts[k];
+            }
+        }
+        result.variantCandidates = std::move(candidates);
+        return result;
     } catch (const std::bad_alloc&) {
         return scan.Stop(std::make_error_code(std::errc::not_enough_memory));
     }

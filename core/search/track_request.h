@@ -13,8 +13,12 @@ namespace quarnel {
 struct TrackRequest {
     // The snapshots' paths as the operating system takes them, in order.
     std::vector<std::string> paths;
-    // spec.conditions holds one condition per path.
+    // One condition per path (SnapshotCount(spec) == paths.size()).
     TrackSpec spec;
+    // Count how many offsets meet the conditions of snapshots 1 to k, for
+    // each k (SearchResult::narrowing). The conditions are then checked in
+    // the snapshots' order rather than the most selective first.
+    bool countNarrowing = false;
 };
 
 }  // namespace quarnel

@@ -1,9 +1,11 @@
 // Writing a tracking search's values as text.
 #include "core/values/track_format.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 
+#include "core/base/cp932.h"
 #include "core/values/number_column.h"
 
 namespace quarnel {
@@ -22,6 +24,8 @@ IntegerColumn IntegerColumnOf(ValueType type)
     case ValueType::S8:
     case ValueType::U16: return {5, 4};
     case ValueType::S16: return {6, 4};
+    case ValueType::U24:
+    case ValueType::S24: return {8, 6};
     case ValueType::U32: return {10, 8};
     case ValueType::S32: return {11, 8};
     case ValueType::U64:
@@ -97,6 +101,58 @@ void AppendCandidateLine(std::string& out, std::uint64_t offset, ValueType type,
     }
 }
 
+std::string_view OrderName(const ValueVariant& variant)
+{
+    if (ValueSize(variant.type) == 1) return "-";
+    return variant.order == ByteOrder::Big ? "be" : "le";
+}
+
+std::size_t VariantValueWidth(std::span<const ValueVariant> variants)
+{
+    std::size_t width = 0;
+    for (const ValueVariant& variant : variants) width = std::max(width, ValueColumnWidth(variant.type));
+    return width;
+}
+
+void AppendVariantCandidateLine(std::string& out, std::uint64_t offset, const ValueVariant& variant,
+                                std::size_t valueWidth, std::span<const std::uint64_t> values)
+{
+    AppendNumberColumn(out, offset);
+    out.push_back('|');
+    const std::string_view name = ValueTypeName(variant.type), order = OrderName(variant);
+    out.append(name);
+    out.append(4 - std::min<std::size_t>(name.size(), 3), ' ');
+    out.append(order);
+    out.append(2 - std::min<std::size_t>(order.size(), 2), ' ');
+    out.push_back('|');
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) out.push_back(' ');
+        const std::size_t width = ValueColumnWidth(variant.type);
+        if (width < valueWidth) out.append(valueWidth - width, ' ');
+        AppendValueColumn(out, variant.type, values[i]);
+    }
+}
+
+std::size_t TextColumnWidth(std::size_t textBytes, std::size_t snapshots)
+{
+    // The column header's caption: "ファイル" (8 bytes in CP932) and the number.
+    return std::max(textBytes, 8 + std::to_string(snapshots).size());
+}
+
+void AppendTextCandidateLine(std::string& out, std::uint64_t offset, TextEncoding encoding,
+                             std::size_t columnWidth, std::span<const std::string_view> texts)
+{
+    AppendNumberColumn(out, offset);
+    out.push_back('|');
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) out.push_back(' ');
+        const std::string shown = Utf8ToCp932(DecodeText(texts[i], encoding));
+        out.append(shown);
+        // The last column needs no padding: the line ends there.
+        if (i + 1 < texts.size() && shown.size() < columnWidth) out.append(columnWidth - shown.size(), ' ');
+    }
+}
+
 void AppendCsvField(std::string& out, std::string_view field)
 {
     if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
@@ -117,6 +173,52 @@ void AppendCsvHeader(std::string& out, std::span<const std::string> snapshotName
     for (const std::string& name : snapshotNames) {
         out.push_back(',');
         AppendCsvField(out, name);
+    }
+    out.append(kCsvLineEnd);
+}
+
+namespace {
+
+void AppendOffsetField(std::string& out, std::uint64_t offset)
+{
+    char text[24];
+    out.append(text, std::to_chars(text, text + sizeof text, offset).ptr);
+}
+
+}  // namespace
+
+void AppendVariantCsvHeader(std::string& out, std::span<const std::string> snapshotNames)
+{
+    out.append("offset,type,order");
+    for (const std::string& name : snapshotNames) {
+        out.push_back(',');
+        AppendCsvField(out, name);
+    }
+    out.append(kCsvLineEnd);
+}
+
+void AppendVariantCsvRow(std::string& out, std::uint64_t offset, const ValueVariant& variant,
+                         std::span<const std::uint64_t> values)
+{
+    AppendOffsetField(out, offset);
+    out.push_back(',');
+    out.append(ValueTypeName(variant.type));
+    out.push_back(',');
+    out.append(OrderName(variant));
+    for (std::uint64_t bits : values) {
+        out.push_back(',');
+        out.append(ValueText(variant.type, bits));
+    }
+    out.append(kCsvLineEnd);
+}
+
+void AppendTextCsvRow(std::string& out, std::uint64_t offset, TextEncoding encoding,
+                      std::span<const std::string_view> texts)
+{
+    AppendOffsetField(out, offset);
+    for (const std::string_view text : texts) {
+        out.push_back(',');
+        AppendCsvField(out, DecodeText(text, encoding));
     }
     out.append(kCsvLineEnd);
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/values/track_spec.h"
+#include "core/values/track_text.h"
 #include "core/values/track_value.h"
 
 namespace quarnel {
@@ -36,6 +38,24 @@ void AppendValueColumn(std::string& out, ValueType type, std::uint64_t bits);
 void AppendCandidateLine(std::string& out, std::uint64_t offset, ValueType type,
                          std::span<const std::uint64_t> values);
 
+// A search of every type: each candidate line names its type and byte order
+// after the offset, "u32 le", "u16 be" and for one-byte types "u8  -" (the
+// name left-aligned in 3 characters, a space, the order in 2), and shows its
+// values right-aligned in `valueWidth` characters each, the widest column of
+// the types searched, so that every line's columns line up.
+inline constexpr std::size_t kVariantFieldWidth = 6;
+[[nodiscard]] std::string_view OrderName(const ValueVariant& variant);  // "le", "be" or "-"
+[[nodiscard]] std::size_t VariantValueWidth(std::span<const ValueVariant> variants);
+void AppendVariantCandidateLine(std::string& out, std::uint64_t offset, const ValueVariant& variant,
+                                std::size_t valueWidth, std::span<const std::uint64_t> values);
+
+// A text search: each snapshot's text as DecodeText shows it, in CP932 ("?"
+// for what CP932 lacks), left-aligned in `columnWidth` characters, which is
+// at least the text's length in bytes: no decoded text is wider in CP932.
+[[nodiscard]] std::size_t TextColumnWidth(std::size_t textBytes, std::size_t snapshots);
+void AppendTextCandidateLine(std::string& out, std::uint64_t offset, TextEncoding encoding,
+                             std::size_t columnWidth, std::span<const std::string_view> texts);
+
 // CSV as RFC 4180 has it: fields separated by commas, records ended by CR LF,
 // and a field holding a comma, a double quote, a CR or a LF written between
 // double quotes with its double quotes doubled.
@@ -47,5 +67,14 @@ void AppendCsvHeader(std::string& out, std::span<const std::string> snapshotName
 // One candidate's record: the offset and each snapshot's value, in decimal.
 void AppendCsvRow(std::string& out, std::uint64_t offset, ValueType type,
                   std::span<const std::uint64_t> values);
+// A search of every type: "offset,type,order", then the snapshots; each row
+// names its type and order ("u32,le", "u8,-") after the offset.
+void AppendVariantCsvHeader(std::string& out, std::span<const std::string> snapshotNames);
+void AppendVariantCsvRow(std::string& out, std::uint64_t offset, const ValueVariant& variant,
+                         std::span<const std::uint64_t> values);
+// A text search's row: the offset, then each snapshot's text as DecodeText
+// shows it, in UTF-8.
+void AppendTextCsvRow(std::string& out, std::uint64_t offset, TextEncoding encoding,
+                      std::span<const std::string_view> texts);
 
 }  // namespace quarnel

@@ -22,6 +22,8 @@ std::string_view ValueTypeName(ValueType type)
     case ValueType::S8: return "s8";
     case ValueType::U16: return "u16";
     case ValueType::S16: return "s16";
+    case ValueType::U24: return "u24";
+    case ValueType::S24: return "s24";
     case ValueType::U32: return "u32";
     case ValueType::S32: return "s32";
     case ValueType::U64: return "u64";

@@ -9,23 +9,26 @@
 
 namespace quarnel {
 
-enum class ValueType : std::uint8_t { U8, S8, U16, S16, U32, S32, U64, S64, F32, F64 };
+// U24 and S24 came later and are numbered after the others; kValueTypes
+// gives the order users see.
+enum class ValueType : std::uint8_t { U8, S8, U16, S16, U32, S32, U64, S64, F32, F64, U24, S24 };
 
 // How a value wider than a byte is stored.
 enum class ByteOrder : std::uint8_t { Little, Big };
 
 // Every type, in the order the companion's help and the window list them.
 inline constexpr ValueType kValueTypes[] = {ValueType::U8,  ValueType::S8,  ValueType::U16, ValueType::S16,
-                                            ValueType::U32, ValueType::S32, ValueType::U64, ValueType::S64,
-                                            ValueType::F32, ValueType::F64};
+                                            ValueType::U24, ValueType::S24, ValueType::U32, ValueType::S32,
+                                            ValueType::U64, ValueType::S64, ValueType::F32, ValueType::F64};
 
-// The type named exactly "u8", "s8", "u16", "s16", "u32", "s32", "u64", "s64",
-// "f32" or "f64" (lower case, nothing around it); empty for anything else.
+// The type named exactly "u8", "s8", "u16", "s16", "u24", "s24", "u32", "s32",
+// "u64", "s64", "f32" or "f64" (lower case, nothing around it); empty for
+// anything else.
 [[nodiscard]] std::optional<ValueType> ParseValueType(std::string_view name);
 // The name ParseValueType takes, e.g. "u32".
 [[nodiscard]] std::string_view ValueTypeName(ValueType type);
 
-// The size of a stored value in bytes: 1, 2, 4 or 8.
+// The size of a stored value in bytes: 1, 2, 3, 4 or 8.
 [[nodiscard]] constexpr std::size_t ValueSize(ValueType type)
 {
     switch (type) {
@@ -33,6 +36,8 @@ inline constexpr ValueType kValueTypes[] = {ValueType::U8,  ValueType::S8,  Valu
     case ValueType::S8: return 1;
     case ValueType::U16:
     case ValueType::S16: return 2;
+    case ValueType::U24:
+    case ValueType::S24: return 3;
     case ValueType::U32:
     case ValueType::S32:
     case ValueType::F32: return 4;
@@ -45,8 +50,8 @@ inline constexpr ValueType kValueTypes[] = {ValueType::U8,  ValueType::S8,  Valu
 
 [[nodiscard]] constexpr bool IsSignedType(ValueType type)
 {
-    return type == ValueType::S8 || type == ValueType::S16 || type == ValueType::S32 ||
-           type == ValueType::S64;
+    return type == ValueType::S8 || type == ValueType::S16 || type == ValueType::S24 ||
+           type == ValueType::S32 || type == ValueType::S64;
 }
 
 [[nodiscard]] constexpr bool IsFloatType(ValueType type)

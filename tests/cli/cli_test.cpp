@@ -217,7 +217,7 @@ TEST(CliTrack, UsageErrors)
     };
     const std::vector<Case> cases = {
         {"NoType", {"track", a, "=1"}, "quarnel-cli: track needs --type"},
-        {"UnknownType", {"track", "--type", "u24", a, "=1"}, "quarnel-cli: unknown type: u24"},
+        {"UnknownType", {"track", "--type", "u12", a, "=1"}, "quarnel-cli: unknown type: u12"},
         {"NoSnapshot", {"track", "--type", "u8"}, "quarnel-cli: track needs at least one FILE and its COND"},
         {"FileWithoutCondition",
          {"track", "--type", "u8", a, "=1", b},
@@ -240,6 +240,67 @@ TEST(CliTrack, UsageErrors)
         {"EmptyOutputName",
          {"track", "--type", "u8", "-o", "", a, "=1"},
          "quarnel-cli: -o needs a file name"},
+        // A reference must name an earlier snapshot, after a kind that compares.
+        {"ReferenceToItself",
+         {"track", "--type", "u8", a, "*", b, "==@2"},
+         "quarnel-cli: '==@2': @2 must name an earlier snapshot (1 to 1)"},
+        {"ReferenceToALaterOne",
+         {"track", "--type", "u8", a, "*", b, "+1@3", a, "*"},
+         "quarnel-cli: '+1@3': @3 must name an earlier snapshot (1 to 1)"},
+        {"ReferenceOnTheFirst",
+         {"track", "--type", "u8", a, "==@1"},
+         "quarnel-cli: '==@1': @1 must name an earlier snapshot, and the first snapshot has none"},
+        {"ReferenceOfNoSnapshot",
+         {"track", "--type", "u8", a, "*", b, "<@0"},
+         "quarnel-cli: '<@0': '@' takes the number of an earlier snapshot (1 is the first)"},
+        {"ReferenceAfterAnAbsoluteKind",
+         {"track", "--type", "u8", a, "*", b, "=5@1"},
+         "quarnel-cli: '=5@1': only ==, !=, >, <, +K and -K compare with another snapshot"},
+        // Byte orders and encodings go with the type they are for.
+        {"BothOrdersOfOneType",
+         {"track", "--type", "u32", "--byte-order", "both", a, "*"},
+         "quarnel-cli: --byte-order both needs --type any"},
+        {"UnknownByteOrder",
+         {"track", "--type", "any", "--byte-order", "middle", a, "*"},
+         "quarnel-cli: unknown byte order: middle (le, be or both)"},
+        {"OrdersThatContradict",
+         {"track", "--type", "any", "--big-endian", "--byte-order", "le", a, "*"},
+         "quarnel-cli: --big-endian and --byte-order le contradict each other"},
+        {"ByteOrderOfAText",
+         {"track", "--type", "text", "--byte-order", "be", a, "=\"ab\""},
+         "quarnel-cli: --type text takes its byte order from --encoding"},
+        {"EncodingOfANumber",
+         {"track", "--type", "u16", "--encoding", "utf-8", a, "*"},
+         "quarnel-cli: --encoding needs --type text"},
+        {"UnknownEncoding",
+         {"track", "--type", "text", "--encoding", "latin1", a, "=\"ab\""},
+         "quarnel-cli: unknown encoding: latin1 (cp932, utf-8, utf-16le or utf-16be)"},
+        {"EncodingWithoutItsValue",
+         {"track", "--type", "text", "--encoding"},
+         "quarnel-cli: --encoding needs a value"},
+        // Every type: a condition no type reads, and numbers no one type holds.
+        {"NoTypeReadsIt",
+         {"track", "--type", "any", a, "=abc"},
+         "quarnel-cli: '=abc': 'abc' is not a decimal or 0x hexadecimal number"},
+        {"NoTypeHoldsEveryNumber",
+         {"track", "--type", "any", a, "=3.5", b, "=0x10"},
+         "quarnel-cli: no type can hold every number the conditions name"},
+        // Texts: their length comes from the = texts, which must agree.
+        {"TextWithoutAnEqualText",
+         {"track", "--type", "text", a, "*", b, "!="},
+         "quarnel-cli: a text search needs at least one =\"...\" condition: it gives the length to look for"},
+        {"TextsOfDifferentLengths",
+         {"track", "--type", "text", a, "=\"abc\"", b, "=\"abcd\""},
+         "quarnel-cli: the texts differ in length in cp932: =\"abc\" (3 bytes) =\"abcd\" (4 bytes)"},
+        {"TextNotQuoted",
+         {"track", "--type", "text", a, "=abc"},
+         "quarnel-cli: '=abc': a text is written between double quotes: =\"...\""},
+        {"TextCp932Lacks",
+         {"track", "--type", "text", a, "=\"\xc3\xa9t\xc3\xa9\""},
+         "quarnel-cli: '=\"\xc3\xa9t\xc3\xa9\"': cp932 cannot store every character of the text"},
+        {"IncreaseOfAText",
+         {"track", "--type", "text", a, "=\"ab\"", b, ">"},
+         "quarnel-cli: '>': a text search takes only *, =\"...\", == and !="},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -281,6 +342,65 @@ TEST(CliTrack, FollowsAValueAcrossSnapshots)
     EXPECT_EQ(missing.out, "");
     EXPECT_EQ(missing.err,
               "ﾌｧｲﾙ2が開けません。\nquarnel-cli: " + dir.File("gone") + ": No such file or directory\n");
+}
+
+// Every type at once names each line's type and the types it left out;
+// a text shows decoded; --stats tells the candidates after each snapshot,
+// @k comparing with another snapshot than the one before.
+TEST(CliTrack, EveryTypeAndTextWithTheNarrowing)
+{
+    TempDir dir;
+    // f32 little-endian 3.5, then 2.25, then 3.5 again.
+    const std::string f1 = dir.Write("f1", std::string("\x00\x00\x60\x40", 4));
+    const std::string f2 = dir.Write("f2", std::string("\x00\x00\x10\x40", 4));
+    const Result any = RunCli(
+        dir, {"track", "--type", "any", "--byte-order", "le", "--utf8", f1, "=3.5", f2, "<", f1, "==@1"});
+    EXPECT_EQ(any.status, 0);
+    EXPECT_EQ(any.err, "");
+    const std::string heading =
+        f1 + "\n条件 =3.5\n" + f2 + "\n条件 <\n" + f1 +
+        "\n条件 ==@1\nすべての型、リトルエンディアン、全オフセットの値を追跡します。\n"
+        "u8、s8、u16、s16、u24、s24、u32、s32、u64、s64は3.5を表せないため、除外しました。\n";
+    EXPECT_EQ(any.out.substr(0, heading.size()), heading);
+    EXPECT_EQ(
+        any.out.substr(any.out.find("---------------開始")),
+        "---------------開始---------------\n"
+        "   オフセット|型    |               ファイル1                ファイル2                ファイル3\n"
+        "    0(0x0000)|f32 le|                     3.5                     2.25                      3.5\n"
+        "---------------終了---------------\n\n");
+    const Result csv = RunCli(dir, {"track", "--type", "any", "--csv", f1, "=3.5", f2, "<"});
+    EXPECT_EQ(csv.status, 0);
+    EXPECT_EQ(csv.out, "offset,type,order," + f1 + "," + f2 + "\r\n0,f32,le,3.5,2.25\r\n");
+
+    // UTF-16LE "AB" (41 00 42 00), then "AC", then "AB", then "AC".
+    const std::string t1 = dir.Write("t1", std::string("A\0B\0A\0", 6));
+    const std::string t2 = dir.Write("t2", std::string("A\0C\0A\0", 6));
+    const Result text = RunCli(dir, {"track", "--type", "text", "--encoding", "utf-16le", "--stats", "--utf8",
+                                     t1, "*", t2, "!=", t1, "=\"AB\"", t2, "==@2"});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_NE(text.out.find("条件 =\"AB\"\n" + t2 +
+                            "\n条件 ==@2\nUTF-16LEのテキスト(4バイト)、全オフセットの値を追跡します。\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_EQ(text.out.substr(text.out.find("---------------開始")),
+              "---------------開始---------------\n"
+              "   オフセット|ファイル1 ファイル2 ファイル3 ファイル4\n"
+              "    0(0x0000)|AB        AC        AB        AC\n"
+              "---------------終了---------------\n\n");
+    // Three offsets where 4 bytes start; all three change; one is "AB".
+    EXPECT_EQ(text.err,
+              "quarnel-cli: candidates after each snapshot:\n"
+              "  1  " +
+                  t1 +
+                  "  *  3\n"
+                  "  2  " +
+                  t2 +
+                  "  !=  3\n"
+                  "  3  " +
+                  t1 +
+                  "  =\"AB\"  1\n"
+                  "  4  " +
+                  t2 + "  ==@2  1\n");
 }
 
 // A snapshot that shrinks while the search reads it: the search ends on it

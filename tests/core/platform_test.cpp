@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <variant>
@@ -33,6 +35,37 @@ std::set<std::string> Names(const fs::path& folder)
         names.insert(entry.path().filename().string());
     return names;
 }
+
+// Points the system's folder for temporary files at `folder` while it lives,
+// so that what other programs make and remove there meanwhile is not seen.
+class TemporaryFolderSetting {
+public:
+    explicit TemporaryFolderSetting(const fs::path& folder)
+    {
+#ifdef _WIN32
+        ::SetEnvironmentVariableW(L"TMP", folder.wstring().c_str());
+#else
+        if (const char* old = std::getenv("TMPDIR")) m_old = old;
+        ::setenv("TMPDIR", folder.c_str(), 1);
+#endif
+    }
+    ~TemporaryFolderSetting()
+    {
+#ifdef _WIN32
+        ::SetEnvironmentVariableW(L"TMP", nullptr);
+#else
+        if (m_old)
+            ::setenv("TMPDIR", m_old->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+#endif
+    }
+    TemporaryFolderSetting(const TemporaryFolderSetting&) = delete;
+    TemporaryFolderSetting& operator=(const TemporaryFolderSetting&) = delete;
+
+private:
+    std::optional<std::string> m_old;
+};
 
 #ifdef _WIN32
 constexpr const char* kNullDevice = "NUL";
@@ -117,8 +150,9 @@ TEST(Platform, ReadOnlyFileIsRefused)
 TEST(Platform, SpillFileIsReadAtOffsetsAndGoesWithItsHandle)
 {
     TempDir dir;
-    const fs::path temporary = fs::temp_directory_path();
-    const std::set<std::string> before = Names(temporary);
+    const fs::path temporary = dir.File("temporary");
+    fs::create_directory(temporary);
+    const TemporaryFolderSetting setting(temporary);
     {
         platform::File file;
         ASSERT_FALSE(platform::OpenSpillFile(file));
@@ -131,7 +165,7 @@ TEST(Platform, SpillFileIsReadAtOffsetsAndGoesWithItsHandle)
         EXPECT_EQ(std::string(read, 10), "helloworld");
         EXPECT_EQ(platform::ReadAt(file, 10, read, sizeof read, error), 0u) << "the end";
     }
-    EXPECT_EQ(Names(temporary), before) << "nothing of it left in " << temporary;
+    EXPECT_EQ(Names(temporary), std::set<std::string>{}) << "nothing of it left in " << temporary;
 }
 
 // A sparse file's holes are found, so that a search passes over them.

@@ -28,6 +28,10 @@ TEST(TrackFormat, ValuesAtEachTypesLimits)
         {ValueType::U16, 0xffff, "65535", "65535(0xffff)"},
         {ValueType::S16, 0x8000, "-32768", "-32768(0x8000)"},
         {ValueType::S16, 0x7fff, "32767", " 32767(0x7fff)"},
+        {ValueType::U24, 0xffffff, "16777215", "16777215(0xffffff)"},
+        {ValueType::U24, 5, "5", "       5(0x000005)"},
+        {ValueType::S24, 0x800000, "-8388608", "-8388608(0x800000)"},
+        {ValueType::S24, 0xffffff, "-1", "      -1(0xffffff)"},
         {ValueType::U32, 0, "0", "         0(0x00000000)"},
         {ValueType::U32, 0xffffffff, "4294967295", "4294967295(0xffffffff)"},
         {ValueType::S32, 0x80000000, "-2147483648", "-2147483648(0x80000000)"},
@@ -74,6 +78,57 @@ TEST(TrackFormat, CandidateLineIsTheOffsetColumnThenTheValues)
     const std::uint64_t one[] = {0xff};
     AppendCandidateLine(line, 16, ValueType::S8, one);
     EXPECT_EQ(line, "   16(0x0010)|   -1(0x00ff)");
+}
+
+// A search of every type names each line's type and order, and pads every
+// value to the widest column of the types it searched, so that columns line
+// up whatever the line's type.
+TEST(TrackFormat, EveryTypesLinesNameTheTypeAndLineUp)
+{
+    const std::vector<ValueVariant> variants = {{ValueType::U8, ByteOrder::Little},
+                                                {ValueType::U32, ByteOrder::Big},
+                                                {ValueType::F32, ByteOrder::Little}};
+    EXPECT_EQ(VariantValueWidth(variants), 22u);
+    EXPECT_EQ(OrderName(variants[0]), "-");
+    EXPECT_EQ(OrderName(variants[1]), "be");
+    std::string line;
+    const std::uint64_t bytes[] = {200, 150};
+    AppendVariantCandidateLine(line, 3, variants[0], 22, bytes);
+    EXPECT_EQ(line, "    3(0x0003)|u8  - |           200(0x00c8)            150(0x0096)");
+    line.clear();
+    const std::uint64_t wide[] = {1200, 1150};
+    AppendVariantCandidateLine(line, 3, variants[1], 22, wide);
+    EXPECT_EQ(line, "    3(0x0003)|u32 be|      1200(0x000004b0)       1150(0x0000047e)");
+    line.clear();
+    const std::uint64_t floats[] = {0x40600000, 0x40100000};
+    AppendVariantCandidateLine(line, 70000, variants[2], 22, floats);
+    EXPECT_EQ(line, "70000(0x11170)|f32 le|                   3.5                   2.25");
+
+    std::string csv;
+    AppendVariantCsvHeader(csv, std::vector<std::string>{"a,1", "b"});
+    AppendVariantCsvRow(csv, 3, variants[0], bytes);
+    AppendVariantCsvRow(csv, 3, variants[1], wide);
+    EXPECT_EQ(csv, "offset,type,order,\"a,1\",b\r\n3,u8,-,200,150\r\n3,u32,be,1200,1150\r\n");
+}
+
+// A text search's lines show each text decoded, in CP932, left-aligned in a
+// column as wide as the text's bytes (at least the header's); a byte that
+// does not decode, a control character and one CP932 lacks show as "?".
+TEST(TrackFormat, TextLinesAndRowsShowTheTextsDecoded)
+{
+    EXPECT_EQ(TextColumnWidth(4, 3), 9u);
+    EXPECT_EQ(TextColumnWidth(12, 3), 12u);
+    EXPECT_EQ(TextColumnWidth(4, 10), 10u);
+    std::string line;
+    // UTF-16LE "AB" and "A" then a lone high surrogate; then 3 snapshots.
+    const std::string_view texts[] = {std::string_view("A\0B\0", 4), std::string_view("A\0\x00\xd8", 4),
+                                      std::string_view("\n\0\xa9\0", 4)};
+    AppendTextCandidateLine(line, 5, TextEncoding::Utf16Le, 9, texts);
+    EXPECT_EQ(line, "    5(0x0005)|AB        A?        ??");
+
+    std::string csv;
+    AppendTextCsvRow(csv, 5, TextEncoding::Utf16Le, texts);
+    EXPECT_EQ(csv, "5,AB,A?,?\xc2\xa9\r\n") << "UTF-8 in the CSV, which has ©";
 }
 
 TEST(TrackFormat, CsvQuotesOnlyFieldsThatNeedIt)

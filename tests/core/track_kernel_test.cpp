@@ -18,6 +18,7 @@
 #include "core/kernels/kernel_set.h"
 #include "core/kernels/track_kernel.h"
 #include "core/values/track_condition.h"
+#include "core/values/track_spec.h"
 #include "core/values/track_value.h"
 #include "tests/core/track_reference.h"
 
@@ -308,6 +309,252 @@ TEST_P(TrackKernelTest, EveryKernelAgreesWithTheReference)
     EXPECT_TRUE(filterKinds[static_cast<int>(TrackFilter::Kind::Change)]);
     if (!t.isFloat) {
         EXPECT_TRUE(filterKinds[static_cast<int>(TrackFilter::Kind::Difference)]);
+    }
+}
+
+// Whether the reference's op compares with another snapshot.
+bool IsRelativeOp(const std::string& op)
+{
+    return op == "==" || op == "!=" || op == ">" || op == "<" || op == "+" || op == "-";
+}
+
+// Runs `kernel` counting over every block of `runs` and checks its bits and
+// its counts against the depths the reference gives each offset (-1 for an
+// offset not looked at).
+void CheckCountingKernel(const KernelSet& kernel, const TrackPlan& plan, const std::vector<Bytes>& snapshots,
+                         const std::vector<int>& depths)
+{
+    const std::size_t n = snapshots.size();
+    for (const KernelRun& run : Runs(depths.size())) {
+        SCOPED_TRACE(::testing::Message() << kernel.name << " start " << run.start << " count " << run.count);
+        std::vector<const std::uint8_t*> pointers;
+        for (const Bytes& s : snapshots) pointers.push_back(s.data() + run.start);
+        std::vector<std::uint64_t> masks((run.count + 63) / 64 + 1, 0xDEADBEEFu);
+        std::vector<std::uint64_t> counts(n + 1, 0);
+        kernel.track(plan, pointers.data(), run.start, run.count, masks.data(), counts.data());
+        std::vector<std::size_t> looked;
+        for (std::size_t i = 0; i < run.count; ++i) {
+            const int depth = depths[run.start + i];
+            if (depth >= 0) looked.push_back(static_cast<std::size_t>(depth));
+            const bool got = ((masks[i / 64] >> (i % 64)) & 1) != 0;
+            ASSERT_EQ(got, depth == static_cast<int>(n)) << "offset " << run.start + i;
+        }
+        EXPECT_EQ(masks[(run.count + 63) / 64], 0xDEADBEEFu) << "a word past the block";
+        EXPECT_EQ(counts, RefCounts(looked, n));
+    }
+}
+
+// Counting plans (the conditions in the snapshots' order) and conditions
+// that compare with an earlier snapshot than the one before (@k), on every
+// kernel: the candidates, and for each snapshot how many offsets met the
+// conditions up to it.
+TEST_P(TrackKernelTest, CountsAndReferencesAgreeWithTheReference)
+{
+    const TypeInfo t = Info(GetParam().type);
+    const bool big = GetParam().order == ByteOrder::Big;
+    std::mt19937 random(977u + static_cast<unsigned>(GetParam().type) * 2 + (big ? 1 : 0));
+    constexpr std::size_t kOffsets = 300;
+    const std::size_t length = kOffsets + t.size - 1;
+    std::size_t references = 0, candidates = 0;
+    for (int round = 0; round < 60; ++round) {
+        const std::size_t count = 2 + round % 4;
+        const Fixture fixture = MakeFixture(t, big, count, length, random);
+        TrackSpec spec;
+        spec.type = t.type;
+        spec.order = GetParam().order;
+        spec.aligned = round % 3 == 0;
+        std::vector<RefCondition> refs;
+        std::string texts;
+        for (std::size_t j = 0; j < count; ++j) {
+            MadeCondition made = MakeCondition(t, big, fixture, j, random);
+            if (j >= 2 && IsRelativeOp(made.ref.op) && random() % 2 == 0) {
+                const auto r = static_cast<int>(random() % (j - 1));  // one before the previous
+                made.text += "@" + std::to_string(r + 1);
+                made.ref.reference = r;
+                ++references;
+            }
+            const ConditionParse parse = ParseSnapshotCondition(made.text, t.type, j);
+            ASSERT_TRUE(parse.Ok()) << made.text << ": " << parse.error;
+            spec.conditions.push_back(parse.condition);
+            refs.push_back(made.ref);
+            texts += made.text + " ";
+        }
+        SCOPED_TRACE(::testing::Message()
+                     << "round " << round << (spec.aligned ? " aligned " : " ") << texts);
+        std::vector<int> depths(kOffsets);
+        for (std::size_t i = 0; i < kOffsets; ++i) {
+            const bool looked = !spec.aligned || i % static_cast<std::size_t>(t.size) == 0;
+            depths[i] = looked ? static_cast<int>(RefDepth(t, big, fixture.snapshots, refs, i)) : -1;
+            candidates += depths[i] == static_cast<int>(count) ? 1 : 0;
+        }
+        std::vector<bool> expected(kOffsets);
+        for (std::size_t i = 0; i < kOffsets; ++i) expected[i] = depths[i] == static_cast<int>(count);
+        const TrackPlan selective = MakeTrackPlan(spec);
+        const TrackPlan counting = MakeTrackPlan(spec, true);
+        SCOPED_TRACE(DescribeStages(counting));
+        for (const KernelSet& kernel : AvailableKernelSets()) {
+            CheckKernel(kernel, selective, fixture.snapshots, expected);
+            CheckCountingKernel(kernel, counting, fixture.snapshots, depths);
+            if (HasFatalFailure()) return;
+        }
+    }
+    // Fixtures that reach references and leave candidates, or the agreement says little.
+    EXPECT_GT(references, 20u);
+    EXPECT_GT(candidates, 30u);
+}
+
+// A text's kernels: its bytes at every offset (or at every code unit),
+// against the reference, counting, with references.
+TEST(TrackKernelText, EveryKernelAgreesWithTheReference)
+{
+    std::mt19937 random(31);
+    constexpr std::size_t kOffsets = 300;
+    std::size_t candidates = 0;
+    for (int round = 0; round < 80; ++round) {
+        const bool utf16 = round % 2 == 1;
+        const std::string ascii = std::string("abcab").substr(0, 1 + round % 5);
+        std::string text;
+        for (const char c : ascii) text += utf16 ? std::string{c, '\0'} : std::string{c};
+        const std::size_t length = text.size();
+        const std::size_t count = 1 + round % 4;
+        // Few letters, so that texts repeat and change a little.
+        std::vector<Bytes> snapshots(count, Bytes(kOffsets + length - 1));
+        for (std::uint8_t& byte : snapshots[0]) byte = static_cast<std::uint8_t>("ab\0"[random() % 3]);
+        for (std::size_t at = random() % 7; at + length <= snapshots[0].size(); at += length + random() % 9)
+            std::copy(text.begin(), text.end(), snapshots[0].begin() + static_cast<std::ptrdiff_t>(at));
+        for (std::size_t j = 1; j < count; ++j) {
+            snapshots[j] = snapshots[j - 1];
+            for (std::size_t at = random() % 5; at < snapshots[j].size(); at += 3 + random() % 11)
+                snapshots[j][at] = static_cast<std::uint8_t>("ab\0"[random() % 3]);
+        }
+        TrackSpec spec;
+        spec.subject = TrackSubject::Text;
+        spec.encoding = utf16 ? TextEncoding::Utf16Le : TextEncoding::Utf8;
+        spec.aligned = round % 3 == 0;
+        std::vector<RefCondition> refs;
+        std::vector<std::string> typed;
+        for (std::size_t j = 0; j < count; ++j) {
+            const int kind = static_cast<int>(random() % (j == 0 ? 1 : 4));
+            std::string condition = kind == 0   ? "=\"" + ascii + "\""
+                                    : kind == 1 ? "*"
+                                    : kind == 2 ? "=="
+                                                : "!=";
+            RefCondition ref{kind == 0 ? "=" : condition};
+            ref.text = text;
+            if (kind >= 2 && j >= 2 && random() % 2 == 0) {
+                ref.reference = static_cast<int>(random() % (j - 1));
+                condition += "@" + std::to_string(ref.reference + 1);
+            }
+            refs.push_back(ref);
+            typed.push_back(condition);
+        }
+        const ConditionsRead read = ReadConditions(spec, typed);
+        ASSERT_TRUE(read.Ok()) << read.error;
+        const std::size_t unit = utf16 ? 2 : 1;
+        std::vector<int> depths(kOffsets);
+        std::vector<bool> expected(kOffsets);
+        for (std::size_t i = 0; i < kOffsets; ++i) {
+            depths[i] = !spec.aligned || i % unit == 0
+                            ? static_cast<int>(RefTextDepth(length, snapshots, refs, i))
+                            : -1;
+            expected[i] = depths[i] == static_cast<int>(count);
+            candidates += expected[i] ? 1 : 0;
+        }
+        SCOPED_TRACE(::testing::Message() << "round " << round << " " << ascii << (utf16 ? " utf-16" : ""));
+        const TrackPlan selective = MakeTrackPlan(spec);
+        const TrackPlan counting = MakeTrackPlan(spec, true);
+        for (const KernelSet& kernel : AvailableKernelSets()) {
+            CheckKernel(kernel, selective, snapshots, expected);
+            CheckCountingKernel(kernel, counting, snapshots, depths);
+            if (HasFatalFailure()) return;
+        }
+    }
+    EXPECT_GT(candidates, 500u);
+}
+
+// A search of every type over one block: a word of the offsets where any
+// variant is a candidate, then the variants' words, interleaved; each
+// variant's offsets only where its value ends by the data's end, and each
+// one's counts.
+TEST(TrackSearchPlan, EveryTypeInterleavesTheTypesAndStopsEachAtTheEnd)
+{
+    std::mt19937 random(5);
+    Bytes first(160), second(160);
+    for (std::uint8_t& byte : first) byte = static_cast<std::uint8_t>(random() % 4);
+    // 1200 in each type's bytes here and there, little- and big-endian, and
+    // 1150 after; near the very end too.
+    for (const std::size_t at : {3u, 40u, 77u, 150u, 155u, 157u}) {
+        first[at] = 0xb0, first[at + 1] = 0x04;
+    }
+    second = first;
+    for (const std::size_t at : {3u, 77u, 155u}) second[at] = 0x7e;
+    for (const std::size_t at : {20u, 101u, 158u})
+        first[at] = 0x04, first[at + 1] = 0xb0, second[at] = 0x04, second[at + 1] = 0x7e;
+    const std::vector<Bytes> snapshots = {first, second, first};
+    TrackSpec spec;
+    spec.subject = TrackSubject::EveryType;
+    const std::vector<std::string> typed = {"=1200", "<", "==@1"};
+    for (const bool aligned : {false, true}) {
+        spec.aligned = aligned;
+        ASSERT_TRUE(ReadConditions(spec, typed).Ok());
+        const TrackSearchPlan plan = MakeTrackSearchPlan(spec, true);
+        ASSERT_EQ(plan.variants.size(), 20u) << "u8 and s8 cannot hold 1200";
+        EXPECT_EQ(plan.widest, 8u);
+        EXPECT_EQ(plan.narrowest, 2u);
+        const std::size_t variants = plan.variants.size();
+        for (const std::uint64_t end : {std::uint64_t{160}, std::uint64_t{158}, std::uint64_t{152}}) {
+            // The block holds the widest value at every offset: pad with zeros.
+            std::vector<Bytes> padded = snapshots;
+            for (Bytes& s : padded) s.resize(160 + 7, 0);
+            const std::size_t count = static_cast<std::size_t>(end) - plan.narrowest + 1;
+            std::vector<const std::uint8_t*> pointers;
+            for (const Bytes& s : padded) pointers.push_back(s.data());
+            for (const KernelSet& kernel : AvailableKernelSets()) {
+                SCOPED_TRACE(::testing::Message()
+                             << kernel.name << " end " << end << (aligned ? " aligned" : ""));
+                const std::size_t sets = variants + 1;
+                std::vector<std::uint64_t> masks((count + 63) / 64 * sets, 0xDEADBEEFu);
+                std::vector<std::uint64_t> counts(variants * 4, 0);
+                kernel.trackSearch(plan, pointers.data(), 0, count, end, masks.data(), counts.data());
+                for (std::size_t word = 0; word < (count + 63) / 64; ++word) {
+                    std::uint64_t any = 0;
+                    for (std::size_t v = 0; v < variants; ++v) any |= masks[word * sets + 1 + v];
+                    if (masks[word * sets] != 0) {
+                        EXPECT_EQ(masks[word * sets], any) << "word " << word;
+                    }
+                }
+                for (std::size_t v = 0; v < variants; ++v) {
+                    const ValueVariant& variant = plan.described[v];
+                    const TypeInfo t = Info(variant.type);
+                    const bool big = variant.order == ByteOrder::Big;
+                    std::vector<RefCondition> refs = {{"="}, {"<"}, {"=="}};
+                    refs[0].a = 1200;
+                    refs[0].fa = 1200;
+                    refs[2].reference = 0;
+                    std::vector<std::size_t> looked;
+                    for (std::size_t i = 0; i < count; ++i) {
+                        const bool fits = i + static_cast<std::size_t>(t.size) <= end &&
+                                          (!aligned || i % static_cast<std::size_t>(t.size) == 0);
+                        const std::size_t depth = fits ? RefDepth(t, big, snapshots, refs, i) : 0;
+                        if (fits) looked.push_back(depth);
+                        // A variant's word is there only where the first word says something is.
+                        const std::uint64_t any = masks[(i / 64) * sets];
+                        const bool got = (any >> (i % 64) & 1) != 0 &&
+                                         (masks[(i / 64) * sets + 1 + v] >> (i % 64) & 1) != 0;
+                        if (fits && depth == 3) {
+                            EXPECT_NE(any >> (i % 64) & 1, 0u) << "the first word lacks offset " << i;
+                        }
+                        ASSERT_EQ(got, fits && depth == 3)
+                            << ValueTypeName(variant.type) << (big ? " be" : " le") << " offset " << i;
+                    }
+                    EXPECT_EQ(
+                        std::vector<std::uint64_t>(counts.begin() + static_cast<std::ptrdiff_t>(v * 4),
+                                                   counts.begin() + static_cast<std::ptrdiff_t>(v * 4 + 4)),
+                        RefCounts(looked, 3))
+                        << ValueTypeName(variant.type) << (big ? " be" : " le");
+                }
+            }
+        }
     }
 }
 

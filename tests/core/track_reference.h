@@ -42,6 +42,8 @@ inline TypeInfo Info(ValueType type)
     case ValueType::S8: return {type, 1, true, false};
     case ValueType::U16: return {type, 2, false, false};
     case ValueType::S16: return {type, 2, true, false};
+    case ValueType::U24: return {type, 3, false, false};
+    case ValueType::S24: return {type, 3, true, false};
     case ValueType::U32: return {type, 4, false, false};
     case ValueType::S32: return {type, 4, true, false};
     case ValueType::U64: return {type, 8, false, false};
@@ -103,7 +105,18 @@ struct RefCondition {
     std::string op;  // "*", "=", "..", "==", "!=", ">", "<", "+", "-"
     Int a = 0, b = 0;
     Real fa = 0, fb = 0;
+    // The snapshot a relative condition compares with, from 0; -1 for the
+    // one before ("@k" names snapshot k - 1).
+    int reference = -1;
+    // A text's "=": its bytes.
+    std::string text;
 };
+
+// The snapshot condition j compares with.
+inline std::size_t ReferenceOf(const RefCondition& c, std::size_t j)
+{
+    return c.reference >= 0 ? static_cast<std::size_t>(c.reference) : j - 1;
+}
 
 inline bool Near(Real x, Real target)
 {
@@ -143,20 +156,63 @@ inline bool FloatHolds(const RefCondition& c, Real x, Real y)
     return false;
 }
 
+// How many of the first conditions hold at `offset`, in the snapshots'
+// order (all of them for a candidate), when the offset is looked at.
+inline std::size_t RefDepth(const TypeInfo& t, bool big, const std::vector<Bytes>& s,
+                            const std::vector<RefCondition>& conditions, std::size_t offset)
+{
+    for (std::size_t j = 0; j < conditions.size(); ++j) {
+        const std::uint8_t* now = s[j].data() + offset;
+        const std::uint8_t* before = j > 0 ? s[ReferenceOf(conditions[j], j)].data() + offset : now;
+        const bool holds =
+            t.isFloat ? FloatHolds(conditions[j], FloatAt(t, big, now), FloatAt(t, big, before))
+                      : IntegerHolds(conditions[j], IntegerAt(t, big, now), IntegerAt(t, big, before));
+        if (!holds) return j;
+    }
+    return conditions.size();
+}
+
 // Whether `offset` is a candidate in snapshots `s` (each long enough).
 inline bool RefCandidate(const TypeInfo& t, bool big, bool aligned, const std::vector<Bytes>& s,
                          const std::vector<RefCondition>& conditions, std::size_t offset)
 {
     if (aligned && offset % static_cast<std::size_t>(t.size) != 0) return false;
+    return RefDepth(t, big, s, conditions, offset) == conditions.size();
+}
+
+// The same for a text of `length` bytes: "=" the same bytes as the
+// condition's text, "==" and "!=" the same bytes as the other snapshot's.
+inline std::size_t RefTextDepth(std::size_t length, const std::vector<Bytes>& s,
+                                const std::vector<RefCondition>& conditions, std::size_t offset)
+{
     for (std::size_t j = 0; j < conditions.size(); ++j) {
-        const std::uint8_t* now = s[j].data() + offset;
-        const std::uint8_t* before = j > 0 ? s[j - 1].data() + offset : now;
-        const bool holds =
-            t.isFloat ? FloatHolds(conditions[j], FloatAt(t, big, now), FloatAt(t, big, before))
-                      : IntegerHolds(conditions[j], IntegerAt(t, big, now), IntegerAt(t, big, before));
-        if (!holds) return false;
+        const RefCondition& c = conditions[j];
+        const std::string now(s[j].begin() + static_cast<std::ptrdiff_t>(offset),
+                              s[j].begin() + static_cast<std::ptrdiff_t>(offset + length));
+        bool holds = true;
+        if (c.op == "=") holds = now == c.text;
+        if (c.op == "==" || c.op == "!=") {
+            const Bytes& other = s[ReferenceOf(c, j)];
+            const bool same =
+                std::equal(now.begin(), now.end(), other.begin() + static_cast<std::ptrdiff_t>(offset),
+                           [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+            holds = c.op == "==" ? same : !same;
+        }
+        if (!holds) return j;
     }
-    return true;
+    return conditions.size();
+}
+
+// Counts as a counting search gives them over `offsets` looked at: for each
+// k, the offsets whose depth passes k; then the offsets themselves.
+inline std::vector<std::uint64_t> RefCounts(const std::vector<std::size_t>& depths, std::size_t snapshots)
+{
+    std::vector<std::uint64_t> counts(snapshots + 1);
+    for (const std::size_t depth : depths) {
+        for (std::size_t k = 0; k < depth; ++k) ++counts[k];
+        ++counts[snapshots];
+    }
+    return counts;
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -15,8 +16,11 @@
 
 #include "core/io/block_reader.h"
 #include "core/report/report.h"
+#include "core/report/report_stream.h"
+#include "core/report/track_csv.h"
 #include "core/search/searcher.h"
 #include "core/values/track_condition.h"
+#include "core/values/track_spec.h"
 #include "tests/core/track_reference.h"
 #include "tests/support/report_test_support.h"
 #include "tests/support/test_support.h"
@@ -432,6 +436,329 @@ TEST(TrackSearch, ReportReadsAsTheHouseReports)
     EXPECT_EQ(missing.input, std::size_t{1});
     EXPECT_EQ(report.LineCount(), 0u);
     EXPECT_EQ(sink.messages, std::vector<std::string>{Sjis("ﾌｧｲﾙ2が開けません。")});
+}
+
+// ---------------------------------------------------------------------------
+// Every type, texts and counts: the whole search against the reference.
+
+// The file a snapshot's bytes make.
+std::string Written(const TempDir& dir, const std::string& name, const Bytes& bytes)
+{
+    return dir.Write(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+// Three snapshots just over a block, the shortest in the middle, random but
+// for `plant` (called with each snapshot and each offset to plant at: where
+// the two reading threads may split a block, at each block's end, at 0 and
+// at `lastAt` from the shortest's end), alike but for a scattering of changes.
+std::vector<Bytes> BlockEdgeSnapshots(
+    std::size_t lastAt, const std::function<void(std::size_t snapshot, std::size_t at, Bytes&)>& plant,
+    std::vector<std::size_t>& planted)
+{
+    constexpr std::size_t kBlock = BlockReader::kBlockSize;
+    constexpr std::size_t kShortest = kBlock + 40;
+    const std::size_t lengths[3] = {kShortest + 13, kShortest, kShortest + 5};
+    std::mt19937 random(11);
+    std::vector<Bytes> snapshots(3);
+    snapshots[0].resize(lengths[0]);
+    for (std::uint8_t& byte : snapshots[0]) byte = static_cast<std::uint8_t>(random());
+    for (std::size_t s = 1; s < 3; ++s) {
+        snapshots[s].resize(lengths[s]);
+        const std::size_t common = std::min(lengths[s], lengths[s - 1]);
+        std::copy_n(snapshots[s - 1].begin(), common, snapshots[s].begin());
+        for (std::size_t at = common; at < lengths[s]; ++at)
+            snapshots[s][at] = static_cast<std::uint8_t>(random());
+        for (std::size_t at = s * 97; at < lengths[s]; at += 4099) snapshots[s][at] += 1;
+    }
+    planted = {0, kShortest - lastAt};
+    for (std::size_t m = 1; m <= 16; ++m) planted.push_back(m * (kBlock / 16) - m % 7);
+    for (const std::size_t at : planted) {
+        for (std::size_t s = 0; s < 3; ++s) plant(s, at, snapshots[s]);
+    }
+    return snapshots;
+}
+
+// The report's text as the companion streams it, and the CSV both ways,
+// must be the report's own.
+void ExpectTheSinksAgree(const TrackRequest& request, const Report& report,
+                         const std::vector<std::string>& names)
+{
+    FixedClock clock;
+    std::string streamed;
+    {
+        ReportStream stream(
+            [&](std::string_view bytes) {
+                streamed.append(bytes);
+                return std::error_code{};
+            },
+            ReportEncoding::Cp932Crlf);
+        Searcher searcher({.report = &stream, .clock = &clock});
+        ASSERT_TRUE(searcher.Run(request).Finished());
+        ASSERT_FALSE(stream.Finish());
+    }
+    std::string held;
+    report.ForEachText("\r\n", [&](std::string_view text) {
+        held.append(text);
+        return true;
+    });
+    EXPECT_EQ(streamed, held) << "the streamed report differs from the held one";
+
+    std::string csv;
+    {
+        CsvStream stream(
+            [&](std::string_view bytes) {
+                csv.append(bytes);
+                return std::error_code{};
+            },
+            names);
+        Searcher searcher({.report = &stream, .clock = &clock});
+        ASSERT_TRUE(searcher.Run(request).Finished());
+        ASSERT_FALSE(stream.Finish());
+    }
+    std::string exported;
+    ASSERT_FALSE(WriteTrackCsv(report, names, ValueType::U8, [&](std::string_view bytes) {
+        exported.append(bytes);
+        return std::error_code{};
+    }));
+    EXPECT_EQ(csv, exported) << "the streamed CSV differs from the exported one";
+}
+
+// Every type at once: each type and byte order's candidates where the
+// reference finds them, across the block's edges and up to the shortest
+// snapshot's last byte (a u16 there, where no u32 fits), the lines ordered
+// by offset then type; the narrowing and each variant's count.
+TEST(TrackSearch, EveryTypeFindsWhatTheReferenceFindsForEachType)
+{
+    std::vector<std::size_t> planted;
+    // 1200 as the low bytes of a little-endian value and the high bytes of a
+    // big-endian one; 1000 in the middle snapshot; 1200 again in the last.
+    const std::vector<Bytes> snapshots = BlockEdgeSnapshots(
+        2,
+        [](std::size_t s, std::size_t at, Bytes& bytes) {
+            bytes[at] = s == 1 ? 0x03 : 0x04;
+            bytes[at + 1] = s == 1 ? 0xe8 : 0xb0;
+        },
+        planted);
+    TempDir dir;
+    TrackRequest request;
+    request.countNarrowing = true;
+    for (std::size_t s = 0; s < 3; ++s)
+        request.paths.push_back(Written(dir, "s" + std::to_string(s), snapshots[s]));
+    request.spec.subject = TrackSubject::EveryType;
+    const std::vector<std::string> typed = {"=1200", "<", "==@1"};
+    ASSERT_TRUE(ReadConditions(request.spec, typed).Ok());
+    const std::vector<ValueVariant> variants = SearchedVariants(request.spec);
+    ASSERT_EQ(variants.size(), 20u);
+
+    const std::size_t shortest = snapshots[1].size();
+    struct Expected {
+        std::uint64_t offset;
+        ValueVariant variant;
+        std::vector<std::uint64_t> values;
+    };
+    std::vector<Expected> expected;
+    std::vector<std::vector<std::size_t>> depths(variants.size());
+    std::vector<RefCondition> refs = {{"="}, {"<"}, {"=="}};
+    refs[0].a = 1200;
+    refs[0].fa = 1200;
+    refs[2].reference = 0;
+    for (std::size_t at = 0; at + 2 <= shortest; ++at) {
+        for (std::size_t v = 0; v < variants.size(); ++v) {
+            const TypeInfo t = Info(variants[v].type);
+            const bool big = variants[v].order == ByteOrder::Big;
+            if (at + static_cast<std::size_t>(t.size) > shortest) continue;
+            const std::size_t depth = RefDepth(t, big, snapshots, refs, at);
+            depths[v].push_back(depth);
+            if (depth < 3) continue;
+            std::vector<std::uint64_t> values;
+            for (const Bytes& snapshot : snapshots)
+                values.push_back(static_cast<std::uint64_t>(RawAt(t, big, snapshot.data() + at)));
+            expected.push_back({at, variants[v], values});
+        }
+    }
+    // The planted values are found, the one that ends the shortest too.
+    for (const std::size_t at : planted) {
+        EXPECT_TRUE(std::any_of(
+            expected.begin(), expected.end(),
+            [&](const Expected& e) {
+                return e.offset == at && e.variant == ValueVariant{ValueType::U16, ByteOrder::Big};
+            }))
+            << "planted at " << at;
+    }
+
+    Report report;
+    FixedClock clock;
+    Searcher searcher({.report = &report, .clock = &clock});
+    const SearchResult result = searcher.Run(request);
+    ASSERT_EQ(result.status, SearchStatus::Finished);
+    std::size_t next = 0;
+    report.ForEachRecord([&](const MatchRecord& record) {
+        EXPECT_LT(next, expected.size());
+        if (next >= expected.size()) return false;
+        const Expected& e = expected[next++];
+        EXPECT_EQ(record.offset, e.offset);
+        EXPECT_EQ(record.variant, e.variant) << "at " << record.offset;
+        EXPECT_EQ(record.values, e.values) << "at " << record.offset;
+        return !HasFailure();
+    });
+    EXPECT_EQ(next, expected.size());
+
+    std::vector<std::uint64_t> narrowing(3), candidates(variants.size());
+    std::uint64_t searched = 0;
+    for (std::size_t v = 0; v < variants.size(); ++v) {
+        const std::vector<std::uint64_t> counts = RefCounts(depths[v], 3);
+        for (std::size_t k = 0; k < 3; ++k) narrowing[k] += counts[k];
+        searched += counts[3];
+        candidates[v] = counts[2];
+    }
+    EXPECT_EQ(result.narrowing, narrowing);
+    EXPECT_EQ(result.searched, searched);
+    EXPECT_EQ(result.variantCandidates, candidates);
+    ExpectTheSinksAgree(request, report, request.paths);
+}
+
+// A text in each encoding: found where the reference finds it, across the
+// block's edges and as the shortest snapshot's last bytes, aligned or not,
+// compared with an earlier snapshot (@1); the lines show it decoded.
+TEST(TrackSearch, TextInEachEncodingFindsWhatTheReferenceFinds)
+{
+    const struct {
+        TextEncoding encoding;
+        std::string text, other;  // ポーション and ポーチョン as stored
+    } cases[] = {
+        {TextEncoding::Cp932, "\x83\x7c\x81\x5b\x83\x56\x83\x87\x83\x93",
+         "\x83\x7c\x81\x5b\x83\x60\x83\x87\x83\x93"},
+        {TextEncoding::Utf8, "\xe3\x83\x9d\xe3\x83\xbc\xe3\x82\xb7\xe3\x83\xa7\xe3\x83\xb3",
+         "\xe3\x83\x9d\xe3\x83\xbc\xe3\x83\x81\xe3\x83\xa7\xe3\x83\xb3"},
+        {TextEncoding::Utf16Le, std::string("\xdd\x30\xfc\x30\xb7\x30\xe7\x30\xf3\x30", 10),
+         std::string("\xdd\x30\xfc\x30\xc1\x30\xe7\x30\xf3\x30", 10)},
+        {TextEncoding::Utf16Be, std::string("\x30\xdd\x30\xfc\x30\xb7\x30\xe7\x30\xf3", 10),
+         std::string("\x30\xdd\x30\xfc\x30\xc1\x30\xe7\x30\xf3", 10)},
+    };
+    for (const auto& c : cases) {
+        for (const bool aligned : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << TextEncodingName(c.encoding) << (aligned ? " aligned" : ""));
+            const std::size_t length = c.text.size();
+            std::vector<std::size_t> planted;
+            const std::vector<Bytes> snapshots = BlockEdgeSnapshots(
+                length,
+                [&](std::size_t s, std::size_t at, Bytes& bytes) {
+                    const std::string& put = s == 1 ? c.other : c.text;
+                    std::copy(put.begin(), put.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+                },
+                planted);
+            TempDir dir;
+            TrackRequest request;
+            request.countNarrowing = true;
+            for (std::size_t s = 0; s < 3; ++s)
+                request.paths.push_back(Written(dir, "s" + std::to_string(s), snapshots[s]));
+            request.spec.subject = TrackSubject::Text;
+            request.spec.encoding = c.encoding;
+            request.spec.aligned = aligned;
+            const std::vector<std::string> typed = {"=\"ポーション\"", "!=", "==@1"};
+            const ConditionsRead read = ReadConditions(request.spec, typed);
+            ASSERT_TRUE(read.Ok()) << read.error;
+            ASSERT_EQ(TextLength(request.spec), length);
+
+            std::vector<RefCondition> refs = {{"="}, {"!="}, {"=="}};
+            refs[0].text = c.text;
+            refs[2].reference = 0;
+            const std::size_t unit = CodeUnitSize(c.encoding);
+            std::vector<std::uint64_t> expected;
+            std::vector<std::size_t> depths;
+            for (std::size_t at = 0; at + length <= snapshots[1].size(); ++at) {
+                if (aligned && at % unit != 0) continue;
+                depths.push_back(RefTextDepth(length, snapshots, refs, at));
+                if (depths.back() == 3) expected.push_back(at);
+            }
+            for (const std::size_t at : planted) {
+                const bool found = std::binary_search(expected.begin(), expected.end(), at);
+                EXPECT_EQ(found, !aligned || at % unit == 0) << "planted at " << at;
+            }
+
+            Report report;
+            FixedClock clock;
+            Searcher searcher({.report = &report, .clock = &clock});
+            const SearchResult result = searcher.Run(request);
+            ASSERT_EQ(result.status, SearchStatus::Finished);
+            std::vector<std::uint64_t> found;
+            bool textsRight = true;
+            report.ForEachRecord([&](const MatchRecord& record) {
+                found.push_back(record.offset);
+                textsRight = record.texts == std::vector<std::string>{c.text, c.other, c.text};
+                EXPECT_TRUE(textsRight) << "at " << record.offset;
+                return textsRight;
+            });
+            EXPECT_EQ(found, expected);
+            const std::vector<std::uint64_t> counts = RefCounts(depths, 3);
+            EXPECT_EQ(result.narrowing, std::vector<std::uint64_t>(counts.begin(), counts.begin() + 3));
+            EXPECT_EQ(result.searched, counts[3]);
+            // The first candidate's line: its texts decoded, as CP932.
+            const std::vector<std::string> lines = Lines(report);
+            const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+                return line.rfind("    0(0x0000)|", 0) == 0;
+            });
+            ASSERT_NE(first, lines.end());
+            // Each text in a column as wide as its bytes (at least the header's 9).
+            const std::string pad(std::max<std::size_t>(length, 9) - 10 + 1, ' ');
+            EXPECT_EQ(*first, "    0(0x0000)|" + Sjis("ポーション") + pad + Sjis("ポーチョン") + pad +
+                                  Sjis("ポーション"));
+            ExpectTheSinksAgree(request, report, request.paths);
+        }
+    }
+}
+
+// The heading of a search of every type names the types left out and why;
+// a text search's names its encoding and length; @k shows in the conditions.
+TEST(TrackSearch, HeadingsOfEveryTypeAndOfATextSearch)
+{
+    TempDir dir;
+    const std::string a = dir.Write("a", "abcd"), b = dir.Write("b", "abcd");
+    FixedClock clock;
+    Report report;
+    Searcher searcher({.report = &report, .clock = &clock});
+    // The report's first `count` lines.
+    const auto heading = [&](const TrackRequest& request, std::size_t count) {
+        report.Clear();
+        EXPECT_TRUE(searcher.Run(request).Finished());
+        std::vector<std::string> lines = Lines(report);
+        lines.resize(std::min(lines.size(), count));
+        return lines;
+    };
+    TrackRequest every;
+    every.paths = {a, b};
+    every.spec.subject = TrackSubject::EveryType;
+    every.spec.orders = ByteOrders::Big;
+    every.spec.aligned = true;
+    ASSERT_TRUE(ReadConditions(every.spec, std::vector<std::string>{"-300..0x10", "+70000@1"}).Ok());
+    EXPECT_EQ(heading(every, 9),
+              (std::vector<std::string>{
+                  a,
+                  Sjis("条件 -300..0x10"),
+                  b,
+                  Sjis("条件 +70000@1"),
+                  Sjis("すべての型、ビッグエンディアン、型のサイズの倍数のオフセットの値を追跡します。"),
+                  Sjis("u8、s8、u16、u24、u32、u64は-300を表せないため、除外しました。"),
+                  Sjis("s16は差70000を表せないため、除外しました。"),
+                  Sjis("f32、f64は16進数の0x10を読まないため、除外しました。"),
+                  "Sun Mar 07 09:05:03 1999",
+              }));
+    TrackRequest text;
+    text.paths = {a, b};
+    text.spec.subject = TrackSubject::Text;
+    text.spec.encoding = TextEncoding::Utf16Le;
+    text.spec.aligned = true;
+    ASSERT_TRUE(ReadConditions(text.spec, std::vector<std::string>{"=\"ab\"", "!=@1"}).Ok());
+    EXPECT_EQ(heading(text, 7),
+              (std::vector<std::string>{
+                  a,
+                  Sjis("条件 =\"ab\""),
+                  b,
+                  Sjis("条件 !=@1"),
+                  Sjis("UTF-16LEのテキスト(4バイト)、2の倍数のオフセットの値を追跡します。"),
+                  "Sun Mar 07 09:05:03 1999",
+                  Sjis("---------------開始---------------"),
+              }));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/edit/text_encoding.h"
+#include "core/values/track_text.h"
 #include "core/edit/write_format.h"
 
 namespace {

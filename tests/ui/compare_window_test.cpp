@@ -404,21 +404,30 @@ TEST_F(CompareWindowTest, TheInspectorReadsTheCaretsValueInBothFiles)
     b[17] = '\x01';
     Open(a, b.substr(0, 20));
     Form5->Cursor().GoTo(16);
-    const auto cell = [](int row, int column) { return Form5->StringGrid1->item(row, column)->text(); };
-    // Rows in the types' order: u8 s8 u16 s16 u32 s32 u64 s64 f32 f64.
-    EXPECT_EQ(cell(0, 0), QStringLiteral("1"));
-    EXPECT_EQ(cell(0, 1), QStringLiteral("5"));
-    EXPECT_EQ(cell(0, 2), QStringLiteral("+4"));
-    EXPECT_EQ(cell(2, 1), QStringLiteral("261"));
-    EXPECT_EQ(cell(4, 2), QStringLiteral("+260"));
+    // A row for each type, named in its header.
+    const auto cell = [](const char* type, int column) {
+        for (int row = 0; row < Form5->StringGrid1->rowCount(); ++row) {
+            if (Form5->StringGrid1->verticalHeaderItem(row)->text() == QLatin1String(type))
+                return Form5->StringGrid1->item(row, column)->text();
+        }
+        ADD_FAILURE() << "no row for " << type;
+        return QString();
+    };
+    EXPECT_EQ(cell("u8", 0), QStringLiteral("1"));
+    EXPECT_EQ(cell("u8", 1), QStringLiteral("5"));
+    EXPECT_EQ(cell("u8", 2), QStringLiteral("+4"));
+    EXPECT_EQ(cell("u16", 1), QStringLiteral("261"));
+    EXPECT_EQ(cell("u24", 1), QStringLiteral("261"));
+    EXPECT_EQ(cell("u32", 2), QStringLiteral("+260"));
     // B ends four bytes past the caret: no 64-bit value there, and no change.
-    EXPECT_EQ(cell(6, 0), QStringLiteral("1"));
-    EXPECT_EQ(cell(6, 1), QString());
-    EXPECT_EQ(cell(6, 2), QString());
+    EXPECT_EQ(cell("u64", 0), QStringLiteral("1"));
+    EXPECT_EQ(cell("u64", 1), QString());
+    EXPECT_EQ(cell("u64", 2), QString());
     Click(Form5->RadioButton2);
-    EXPECT_EQ(cell(2, 0), QStringLiteral("256"));
-    EXPECT_EQ(cell(2, 1), QStringLiteral("1281"));
-    EXPECT_EQ(cell(2, 2), QStringLiteral("+1025"));
+    EXPECT_EQ(cell("u16", 0), QStringLiteral("256"));
+    EXPECT_EQ(cell("u16", 1), QStringLiteral("1281"));
+    EXPECT_EQ(cell("u16", 2), QStringLiteral("+1025"));
+    EXPECT_EQ(cell("u24", 1), QStringLiteral("327936"));
     EXPECT_EQ(Form5->Label6->text(), QStringLiteral("ｵﾌｾｯﾄ 16(0x0010)"));
 }
 

@@ -2,6 +2,7 @@
 // for looking at what the windows show: scripts/screenshots runs it.
 // Usage: quarnel_screenshots FOLDER
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -186,6 +187,16 @@ void ShootTrackWindow(const std::filesystem::path& folder)
         }
     });
     Form4->K5Click();
+    // The same snapshots searched for every type at once, the type filter
+    // listing each type's count and the types left out.
+    Form4->ComboBox1->setCurrentIndex(TForm4::kEveryTypeItem);
+    for (int row = 0; row < 3; ++row)
+        Form4->StringGrid1->item(row, TForm4::kConditionColumn)
+            ->setText(QString::fromLatin1(conditions[row]));
+    Form4->RunTrack();
+    Form4->DrawGrid1->selectRow(0);
+    Shoot(Form4, "track_window_every_type.png");
+    Form4->ComboBox1->setCurrentIndex(6);  // u32 again
     Form4->hide();
 }
 

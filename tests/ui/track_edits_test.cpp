@@ -92,8 +92,10 @@ protected:
     void TearDown() override { m_windows.reset(); }
 
     // Lists the snapshots by typing their paths, gives each its condition
-    // through its cell's editor, picks u16 and searches with 検索.
-    void Search(const std::vector<std::pair<std::string, std::string>>& files, const QStringList& conditions)
+    // through its cell's editor, picks the type at `typeItem` (u16 unless
+    // told) and searches with 検索.
+    void Search(const std::vector<std::pair<std::string, std::string>>& files, const QStringList& conditions,
+                int typeItem = 2)
     {
         for (const auto& [name, bytes] : files) {
             m_paths.push_back(m_dir.Write(name, bytes));
@@ -113,9 +115,8 @@ protected:
         }
         Form4->ComboBox1->setFocus();
         QTest::keyClick(Form4->ComboBox1, Qt::Key_Home);
-        QTest::keyClick(Form4->ComboBox1, Qt::Key_Down);
-        QTest::keyClick(Form4->ComboBox1, Qt::Key_Down);  // u16
-        ASSERT_EQ(Form4->ComboBox1->currentIndex(), 2);
+        for (int item = 0; item < typeItem; ++item) QTest::keyClick(Form4->ComboBox1, Qt::Key_Down);
+        ASSERT_EQ(Form4->ComboBox1->currentIndex(), typeItem);
         Click(Form4->Button6);
     }
 
@@ -360,6 +361,40 @@ TEST_F(TrackEditsTest, WhatCannotBeWrittenIsTold)
     EXPECT_EQ(messages.shown[2].text, QStringLiteral("候補を選択してください。"));
     EXPECT_EQ(ReadFile(m_paths[1]), kTwoSaves[1].second);
     EXPECT_EQ(Names(m_dir), (std::set<std::string>{"s1.bin", "s2.bin", "s2-patched.bin"}));
+}
+
+// A search of every type: a value is written as the type its candidates were
+// found as, so candidates of two types are refused together and written
+// once the type filter leaves one.
+TEST_F(TrackEditsTest, WritesAsTheTypeACandidateOfEveryTypeWasFoundAs)
+{
+    Search(kTwoSaves, {"=1000", "-5"}, TForm4::kEveryTypeItem);
+    // u16 and s16, little-endian, at 2 and at 6.
+    ASSERT_EQ(Form4->DrawGrid1->model()->rowCount(), 4);
+    MessageBoxCatcher messages;
+    Form4->DrawGrid1->setFocus();
+    Form4->DrawGrid1->selectAll();
+    FileMenuItem(Form4->K4);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(
+        messages.shown[0].text,
+        QStringLiteral("型の異なる候補は一度に書き換えられません。型で絞り込んでから選択してください。"));
+
+    Form4->ComboBox3->setFocus();
+    QTest::keyClick(Form4->ComboBox3, Qt::Key_Home);
+    QTest::keyClick(Form4->ComboBox3, Qt::Key_Down);
+    ASSERT_EQ(Form4->ComboBox3->currentText(), QStringLiteral("u16 le (2)"));
+    QString candidates;
+    WhenModalShows([&](QWidget* modal) {
+        auto* dialog = qobject_cast<PatchDialog*>(modal);
+        ASSERT_NE(dialog, nullptr) << "not the value dialog";
+        candidates = dialog->Label1->text();
+        ReplaceText(dialog->Edit1, QStringLiteral("1234"));
+        Click(dialog->Button1);
+    });
+    ContextMenuItem(1, Form4->K4);
+    EXPECT_EQ(candidates, QStringLiteral("ｵﾌｾｯﾄ 6(0x0006)   u16 ﾘﾄﾙｴﾝﾃﾞｨｱﾝ"));
+    EXPECT_EQ(ReadFile(m_dir.File("s2-patched.bin")), U16s(12, {{2, 995}, {6, 1234}, {10, 1000}}));
 }
 
 // A copy that takes a while shows the progress dialog; stopping it there

@@ -15,11 +15,13 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QListView>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTextBlock>
@@ -37,6 +39,7 @@
 #include "core/facade/search.h"
 #include "tests/ui/program_windows.h"
 #include "ui/track/candidate_dialog.h"
+#include "ui/track/narrowing_bars.h"
 #include "ui/track/track_search.h"
 #include "ui/widgets/progress_dialog.h"
 #include "ui/widgets/report_view.h"
@@ -300,11 +303,18 @@ TEST_F(TrackWindowTest, OpensFromTheLastItemOfTheWindowMenuInItsStartState)
     EXPECT_EQ(Form4->StringGrid1->rowCount(), 0);
     EXPECT_EQ(Form4->DrawGrid1->model()->rowCount(), 0);
     EXPECT_EQ(Form4->Label4->text(), QString());
-    ASSERT_EQ(Form4->ComboBox1->count(), 10);
+    ASSERT_EQ(Form4->ComboBox1->count(), 14);
     EXPECT_EQ(Form4->ComboBox1->itemText(0), QStringLiteral("u8  符号なし 1ﾊﾞｲﾄ"));
-    EXPECT_EQ(Form4->ComboBox1->itemText(9), QStringLiteral("f64 浮動小数点 8ﾊﾞｲﾄ"));
+    EXPECT_EQ(Form4->ComboBox1->itemText(4), QStringLiteral("u24 符号なし 3ﾊﾞｲﾄ"));
+    EXPECT_EQ(Form4->ComboBox1->itemText(11), QStringLiteral("f64 浮動小数点 8ﾊﾞｲﾄ"));
+    EXPECT_EQ(Form4->ComboBox1->itemText(12), QStringLiteral("すべて"));
+    EXPECT_EQ(Form4->ComboBox1->itemText(13), QStringLiteral("ﾃｷｽﾄ"));
     EXPECT_EQ(Form4->ComboBox1->currentText(), QStringLiteral("u32 符号なし 4ﾊﾞｲﾄ"));
     EXPECT_TRUE(Form4->RadioButton1->isChecked());
+    // Both byte orders are for every type only, the encoding for a text only.
+    EXPECT_FALSE(Form4->RadioButton3->isEnabled());
+    EXPECT_FALSE(Form4->ComboBox2->isEnabled());
+    EXPECT_FALSE(Form4->ComboBox3->isVisible());
     EXPECT_FALSE(Form4->CheckBox1->isChecked());
     // Nothing to save or copy before a search.
     EXPECT_FALSE(Form4->K2->isEnabled());
@@ -445,9 +455,9 @@ TEST_F(TrackWindowTest, SearchesWithTheChosenTypeByteOrderAlignmentAndConditions
         QString count;
         QStringList candidates;
     } cases[] = {
-        {"u32 at any offset", 4, false, false, {"=1200", "<", ">"}, "候補 1件", {"5(0x0005)|1200|1150|1480"}},
-        {"u32 at multiples of 4", 4, false, true, {"=1200", "<", ">"}, "候補 0件", {}},
-        {"u32 big-endian", 4, true, false, {"=1200", "==", "+1"}, "候補 1件", {"12(0x000c)|1200|1200|1201"}},
+        {"u32 at any offset", 6, false, false, {"=1200", "<", ">"}, "候補 1件", {"5(0x0005)|1200|1150|1480"}},
+        {"u32 at multiples of 4", 6, false, true, {"=1200", "<", ">"}, "候補 0件", {}},
+        {"u32 big-endian", 6, true, false, {"=1200", "==", "+1"}, "候補 1件", {"12(0x000c)|1200|1200|1201"}},
         {"s16 negative", 3, false, false, {"-10..-1", "-3", "+10"}, "候補 1件", {"20(0x0014)|-2|-5|5"}},
         {"u8 anything", 0, false, true, {"*", "*", "=4"}, "候補 1件", {"14(0x000e)|4|4|4"}},
     };
@@ -485,11 +495,10 @@ TEST_F(TrackWindowTest, RefusesAConditionThatDoesNotReadForItsSnapshotAndKeepsWh
          "ﾌｧｲﾙ1の条件「>」は使えません。\n"
          "最初のﾌｧｲﾙには比べる前のﾌｧｲﾙがないため、==、!=、>、<、+K、-K は2番目からのﾌｧｲﾙにだけ使えます。"},
         {"no number", 1, "=abc",
-         "ﾌｧｲﾙ2の条件「=abc」が正しくありません。\n('=abc': 'abc' is not a decimal or 0x hexadecimal "
-         "number)"},
+         "ﾌｧｲﾙ2の条件「=abc」が正しくありません。\n「abc」は10進数か、0xに続く16進数の数ではありません。"},
         {"empty", 1, "",
-         "ﾌｧｲﾙ2の条件「」が正しくありません。\n(empty condition; expected *, =V, V..W, ==, !=, >, <, +K or "
-         "-K)"},
+         "ﾌｧｲﾙ2の条件「」が正しくありません。\n条件が空です。*、=V、V..W、==、!=、>、<、+K、-K "
+         "のどれかを入力してください。"},
     };
     for (const auto& r : refusals) {
         SCOPED_TRACE(r.name);
@@ -532,7 +541,7 @@ TEST_F(TrackWindowTest, RefusesAConditionThatDoesNotReadForItsSnapshotAndKeepsWh
     Click(Form4->Button6);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, QStringLiteral("ﾌｧｲﾙ1の条件「=300」が正しくありません。\n"
-                                                     "('=300': '300' is out of range for u8 (0 to 255))"));
+                                                     "「300」はu8の範囲(0〜255)を超えています。"));
     EXPECT_EQ(Form4->StringGrid1->currentRow(), 0);
     EXPECT_EQ(Form4->StringGrid1->currentColumn(), TForm4::kConditionColumn);
     EXPECT_EQ(Form4->Label4->text(), QString()) << "nothing was searched";
@@ -587,7 +596,7 @@ TEST_F(TrackWindowTest, DoubleClickShowsTheBytesAroundACandidateInEverySnapshotA
     first.replace(40, 8, Bytes({0x40, 0x0c, 0, 0, 0, 0, 0, 0}));
     second.replace(40, 8, Bytes({0xc0, 0x02, 0, 0, 0, 0, 0, 0}));
     const QStringList paths = AddFiles({{"1.bin", first}, {"2.bin", second}, {"3.bin", first}});
-    ChooseType(9);  // f64
+    ChooseType(11);  // f64
     Click(Form4->RadioButton2);
     SetConditions({"=3.5", "<", "*"});
     Click(Form4->Button6);
@@ -650,6 +659,8 @@ TEST_F(TrackWindowTest, DoubleClickShowsTheBytesAroundACandidateInEverySnapshotA
                           "s8|64|-64|-",
                           "u16|16396|49154|-",
                           "s16|16396|-16382|-",
+                          "u24|4197376|12583424|-",
+                          "s24|4197376|-4193792|-",
                           "u32|1074528256|3221356544|-",
                           "s32|1074528256|-1073610752|-",
                           "u64|4615063718147915776|-|-",
@@ -1022,6 +1033,369 @@ TEST_F(TrackWindowTest, AStoppedSaveLeavesTheOldFileAndSaysSo)
         EXPECT_EQ(ReadFile(target), "old contents\r\n");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
+// Picks item `index` of `box` with the keyboard, as the user does (items
+// that cannot be chosen are passed over).
+void ChooseItem(QComboBox* box, int index)
+{
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Home);
+    while (box->currentIndex() < index) {
+        const int before = box->currentIndex();
+        QTest::keyClick(box, Qt::Key_Down);
+        if (box->currentIndex() == before) break;
+    }
+    ASSERT_EQ(box->currentIndex(), index);
+}
+
+// What ComboBox3 lists, an item a line; "(off)" after one that cannot be chosen.
+QStringList FilterItems()
+{
+    QStringList items;
+    auto* model = qobject_cast<QStandardItemModel*>(Form4->ComboBox3->model());
+    for (int i = 0; i < Form4->ComboBox3->count(); ++i)
+        items << Form4->ComboBox3->itemText(i) + (model && !model->item(i)->isEnabled() ? " (off)" : "");
+    return items;
+}
+
+// Types `typed` into snapshot `row`'s condition, which the window refuses,
+// and returns what it told; the editor that opens again is closed.
+QString Refusal(int row, const QString& typed)
+{
+    MessageBoxCatcher messages;
+    EditCondition(row, typed);
+    if (!QTest::qWaitFor([&] { return !messages.shown.empty(); })) return QStringLiteral("(no message)");
+    // The editor opens again on the text as typed; closing it leaves the cell as it was.
+    std::ignore =
+        QTest::qWaitFor([] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; });
+    if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+        QTest::keyClick(editor, Qt::Key_Escape);
+    return messages.shown.front().text;
+}
+
+// A condition that compares with the first snapshot (@1), then every type at
+// once: both byte orders by default, a line per offset, type and byte order,
+// and the type filter with each one's count and the types left out.
+TEST_F(TrackWindowTest, SearchesEveryTypeWithAReferenceAndFiltersByType)
+{
+    // 1200 little-endian at 0 and big-endian ending at 9, 1150 and 1000 in
+    // the second snapshot, and 1200 again in the third.
+    const std::string first = Fixture(16, {{0, Bytes({0xb0, 0x04})}, {8, Bytes({0x04, 0xb0})}});
+    const std::string second = Fixture(16, {{0, Bytes({0x7e, 0x04})}, {8, Bytes({0x03, 0xe8})}});
+    AddFiles({{"1.bin", first}, {"2.bin", second}, {"3.bin", first}});
+    MessageBoxCatcher messages;
+    ChooseType(TForm4::kEveryTypeItem);
+    EXPECT_TRUE(Form4->RadioButton3->isChecked()) << "every type reads both byte orders at first";
+    EXPECT_TRUE(Form4->RadioButton3->isEnabled());
+    SetConditions({"=1200", "<", "==@1"});
+    EXPECT_EQ(Snapshots()[2].section('|', 1), QStringLiteral("==@1"));
+    Click(Form4->Button6);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(CandidateHeader(), QStringList({"ｵﾌｾｯﾄ", "型", "ﾌｧｲﾙ1", "ﾌｧｲﾙ2", "ﾌｧｲﾙ3"}));
+    EXPECT_EQ(Candidates(), QStringList({
+                                "0(0x0000)|u16 le|1200|1150|1200",
+                                "0(0x0000)|s16 le|1200|1150|1200",
+                                "0(0x0000)|u24 le|1200|1150|1200",
+                                "0(0x0000)|s24 le|1200|1150|1200",
+                                "0(0x0000)|u32 le|1200|1150|1200",
+                                "0(0x0000)|s32 le|1200|1150|1200",
+                                "0(0x0000)|u64 le|1200|1150|1200",
+                                "0(0x0000)|s64 le|1200|1150|1200",
+                                "2(0x0002)|u64 be|1200|1000|1200",
+                                "2(0x0002)|s64 be|1200|1000|1200",
+                                "6(0x0006)|u32 be|1200|1000|1200",
+                                "6(0x0006)|s32 be|1200|1000|1200",
+                                "7(0x0007)|u24 be|1200|1000|1200",
+                                "7(0x0007)|s24 be|1200|1000|1200",
+                                "8(0x0008)|u16 be|1200|1000|1200",
+                                "8(0x0008)|s16 be|1200|1000|1200",
+                            }));
+    EXPECT_EQ(Form4->Label4->text(), QStringLiteral("候補 16件"));
+    ASSERT_TRUE(Form4->ComboBox3->isVisible());
+    EXPECT_EQ(FilterItems(), QStringList({
+                                 "すべての型 (16)",
+                                 "u16 le (1)",
+                                 "u16 be (1)",
+                                 "s16 le (1)",
+                                 "s16 be (1)",
+                                 "u24 le (1)",
+                                 "u24 be (1)",
+                                 "s24 le (1)",
+                                 "s24 be (1)",
+                                 "u32 le (1)",
+                                 "u32 be (1)",
+                                 "s32 le (1)",
+                                 "s32 be (1)",
+                                 "u64 le (1)",
+                                 "u64 be (1)",
+                                 "s64 le (1)",
+                                 "s64 be (1)",
+                                 "f32 le (0)",
+                                 "f32 be (0)",
+                                 "f64 le (0)",
+                                 "f64 be (0)",
+                                 "u8 1200を表せないため除外 (off)",
+                                 "s8 1200を表せないため除外 (off)",
+                             }));
+
+    // One type and byte order alone, and all of them again.
+    ChooseItem(Form4->ComboBox3, 10);
+    EXPECT_EQ(Candidates(), QStringList({"6(0x0006)|u32 be|1200|1000|1200"}));
+    EXPECT_EQ(Form4->Label4->text(), QStringLiteral("候補 16件のうち u32 be 1件"));
+    ChooseItem(Form4->ComboBox3, 0);
+    EXPECT_EQ(Candidates().size(), 16);
+    EXPECT_EQ(Form4->Label4->text(), QStringLiteral("候補 16件"));
+
+    // Little-endian only: the big-endian lines and choices go.
+    Click(Form4->RadioButton1);
+    Click(Form4->Button6);
+    EXPECT_EQ(Candidates().size(), 8);
+    EXPECT_EQ(FilterItems().size(), 1 + 10 + 2);
+
+    // A single type again: both orders are no choice for it.
+    ChooseType(6);  // u32
+    EXPECT_FALSE(Form4->RadioButton3->isEnabled());
+    EXPECT_FALSE(Form4->ComboBox3->isVisible());
+    Click(Form4->Button6);
+    EXPECT_EQ(CandidateHeader(), QStringList({"ｵﾌｾｯﾄ", "ﾌｧｲﾙ1", "ﾌｧｲﾙ2", "ﾌｧｲﾙ3"}));
+    EXPECT_EQ(Candidates(), QStringList({"0(0x0000)|1200|1150|1200"}));
+}
+
+// A text typed through an input method, in full width and with its curly
+// quotes: what is between the quotes is looked for as typed (half-width
+// katakana stays half width), in the encoding chosen.
+TEST_F(TrackWindowTest, FindsATextTypedThroughAnInputMethod)
+{
+    const struct {
+        const char* name;
+        int encoding;  // the item of ComboBox2
+        std::string first, second;
+        QStringList typed, taken, candidates;
+    } cases[] = {
+        {"half-width katakana in CP932",
+         0,
+         Fixture(16, {{4, "\xce\xdf\xb0\xbc\xae\xdd"}}),  // ﾎﾟｰｼｮﾝ
+         Fixture(16, {{4, "\xb4\xd8\xb8\xbb\xb0X"}}),     // ｴﾘｸｻｰX
+         {QStringLiteral("＝”ﾎﾟｰｼｮﾝ”"), QStringLiteral("！＝")},
+         {QStringLiteral("=\"ﾎﾟｰｼｮﾝ\""), QStringLiteral("!=")},
+         {QStringLiteral("4(0x0004)|ﾎﾟｰｼｮﾝ|ｴﾘｸｻｰX")}},
+        {"full-width in UTF-16LE, unchanged since the first",
+         2,
+         Fixture(16, {{6, "\xdd\x30\xfc\x30\xb7\x30"}}),  // ポーシ
+         Fixture(16, {{6, "\xdd\x30\xfc\x30\xb7\x30"}}),
+         {QStringLiteral("＝“ポーシ”"), QStringLiteral("＝＝＠１")},
+         {QStringLiteral("=\"ポーシ\""), QStringLiteral("==@1")},
+         {QStringLiteral("6(0x0006)|ポーシ|ポーシ")}},
+    };
+    MessageBoxCatcher messages;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (Form4->StringGrid1->rowCount() > 0) {
+            SelectSnapshot(0);
+            Click(Form4->Button2);
+        }
+        AddFiles({{"1.bin", c.first}, {"2.bin", c.second}});
+        ChooseType(TForm4::kTextItem);
+        EXPECT_FALSE(Form4->RadioButton1->isEnabled()) << "a text's byte order is its encoding's";
+        ASSERT_TRUE(Form4->ComboBox2->isEnabled());
+        ChooseItem(Form4->ComboBox2, c.encoding);
+        SetConditions(c.typed);
+        EXPECT_EQ(Snapshots()[0].section('|', 1), c.taken[0]);
+        EXPECT_EQ(Snapshots()[1].section('|', 1), c.taken[1]);
+        Click(Form4->Button6);
+        EXPECT_EQ(Candidates(), c.candidates);
+        EXPECT_EQ(Form4->Label4->text(), QStringLiteral("候補 1件"));
+    }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// After a search the snapshot list shows how many candidates each snapshot
+// left, as a bar on a log scale (no bar and a red mark for none); a change
+// to the list takes the last search's table, count and narrowing away.
+TEST_F(TrackWindowTest, ShowsTheNarrowingBesideTheSnapshotsUntilTheListChanges)
+{
+    // Bytes 1, 3 and 5 change in the second snapshot; the fourth has byte 3
+    // as the third has it.
+    AddFiles({{"1.bin", Bytes({0, 1, 2, 3, 4, 5, 6, 7})},
+              {"2.bin", Bytes({0, 9, 2, 5, 4, 6, 6, 7})},
+              {"3.bin", Bytes({0, 9, 2, 5, 4, 6, 6, 7})},
+              {"4.bin", Bytes({0, 1, 2, 5, 4, 6, 6, 7})}});
+    ChooseType(0);  // u8
+    SetConditions({"*", "!=", "=5", "!=@3"});
+    Click(Form4->Button6);
+    EXPECT_EQ(Form4->ShownNarrowing(), (std::vector<std::uint64_t>{8, 3, 1, 0}));
+    EXPECT_EQ(Form4->Label4->text(), QStringLiteral("候補 0件"));
+    EXPECT_EQ(Form4->StringGrid1->item(2, TForm4::kCountColumn)->toolTip(),
+              QStringLiteral("ﾌｧｲﾙ1から3までの条件を満たす候補 1件 (調べた 8件のうち)"));
+
+    // Drawn: the first bar fills its cell (every offset), the last is a red mark.
+    QApplication::processEvents();
+    const QImage grid = Form4->StringGrid1->viewport()->grab().toImage();
+    const QRect full = Form4->StringGrid1->visualItemRect(Form4->StringGrid1->item(0, TForm4::kCountColumn));
+    const QRect none = Form4->StringGrid1->visualItemRect(Form4->StringGrid1->item(3, TForm4::kCountColumn));
+    EXPECT_EQ(QColor(grid.pixel(full.left() + 4, full.center().y())), NarrowingBars::kBarColour);
+    EXPECT_EQ(QColor(grid.pixel(full.center().x(), full.top() + 4)), NarrowingBars::kBarColour);
+    EXPECT_EQ(QColor(grid.pixel(none.left() + 3, none.center().y())), NarrowingBars::kNoneColour);
+    EXPECT_NE(QColor(grid.pixel(none.left() + 8, none.top() + 4)), NarrowingBars::kBarColour);
+    // A log scale: one candidate of eight has a bar a third of the cell.
+    EXPECT_EQ(NarrowingBars::BarLength(1, 8, 90), 28);
+    EXPECT_EQ(NarrowingBars::BarLength(8, 8, 90), 90);
+    EXPECT_EQ(NarrowingBars::BarLength(0, 8, 90), 0);
+
+    // What no longer holds goes: after adding a snapshot, moving one, or
+    // changing a condition.
+    const std::function<void()> changes[] = {
+        [&] {
+            AddFiles({{"5.bin", Bytes({0, 1, 2, 3, 4, 5, 6, 7})}});
+        },
+        [&] {
+            SelectSnapshot(1);
+            Click(Form4->Button4);
+        },
+        [&] { EditCondition(0, QStringLiteral("=0")); },
+    };
+    for (const auto& change : changes) {
+        SetConditions({"*", "!=", "=5", "*"});
+        Click(Form4->Button6);
+        ASSERT_FALSE(Form4->ShownNarrowing().empty());
+        ASSERT_FALSE(Form4->Label4->text().isEmpty());
+        change();
+        EXPECT_TRUE(Form4->ShownNarrowing().empty());
+        EXPECT_EQ(Form4->Label4->text(), QString());
+        EXPECT_EQ(Form4->DrawGrid1->model()->columnCount(), 0) << "the last search's columns stayed";
+        EXPECT_FALSE(Form4->K2->isEnabled());
+        while (Form4->StringGrid1->rowCount() > 4) {
+            SelectSnapshot(4);
+            Click(Form4->Button2);
+        }
+    }
+}
+
+// While a search runs the count says what is searched and the last table is
+// gone; a stop from the progress dialog is told as no error, over the window.
+TEST_F(TrackWindowTest, ACountOfWhatIsSearchedAndAStopThatIsNoError)
+{
+    AddFiles({{"small.bin", Bytes({7, 7})}});
+    ChooseType(0);
+    Click(Form4->Button6);
+    ASSERT_EQ(Form4->Label4->text(), QStringLiteral("候補 2件"));
+
+    SelectSnapshot(0);
+    Click(Form4->Button2);
+    AddFiles({{"big.bin", std::string(std::size_t{16} << 20, '\x2a')}});
+    quarnel::testing::SlowProgress slow(Form4->Search().Progress(), std::chrono::milliseconds(40));
+    Form4->Search().SetProgressHook(&slow);
+    const auto unhook = qScopeGuard([] { Form4->Search().SetProgressHook(nullptr); });
+    QString countWhileSearching;
+    int rowsWhileSearching = -1;
+    WhenModalOfClassShows("ProgressDialog", [&](QWidget* modal) {
+        countWhileSearching = Form4->Label4->text();
+        rowsWhileSearching = Form4->DrawGrid1->model()->rowCount();
+        Click(static_cast<ProgressDialog*>(modal)->Button1);
+    });
+    MessageBoxCatcher messages;
+    QWidget* over = nullptr;
+    messages.whileShown = [&] { over = QApplication::activeModalWidget()->parentWidget(); };
+    Click(Form4->Button6);
+    EXPECT_EQ(countWhileSearching, QStringLiteral("検索中（u8、ﾌｧｲﾙ1個）…"));
+    EXPECT_EQ(rowsWhileSearching, 0) << "the last search's candidates stayed while searching";
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, QStringLiteral("検索を中止しました。"));
+    EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Quarnel"));
+    EXPECT_EQ(messages.shown[0].icon, static_cast<int>(QMessageBox::NoIcon));
+    EXPECT_EQ(over, Form4) << "not told over the tracking window";
+    EXPECT_TRUE(Form4->Label4->text().endsWith(QStringLiteral("（検索は途中で終わりました）")));
+    // The narrowing of what was searched before the stop.
+    const std::vector<std::uint64_t> counts = Form4->ShownNarrowing();
+    ASSERT_EQ(counts.size(), 1u);
+    EXPECT_GT(counts[0], 0u);
+    EXPECT_LT(counts[0], std::uint64_t{16} << 20);
+}
+
+// Every refusal gives its reason in Japanese; the user's text in it shows
+// control and direction characters as "?" and is cut when long.
+TEST_F(TrackWindowTest, RefusesWithItsReasonInJapanese)
+{
+    AddFiles({{"a.bin", "abcd"}, {"b.bin", "abcd"}});
+    const QString longNumber = QStringLiteral("=") + QString(10000, QLatin1Char('9'));
+    const QString shownNumber = QString(40, QLatin1Char('9')) + QChar(0x2026);
+    const struct {
+        const char* name;
+        int type;  // the item of ComboBox1
+        int row;
+        QString typed, message;
+    } cases[] = {
+        {"hexadecimal for f32", 10, 1, "=0x10",
+         "ﾌｧｲﾙ2の条件「=0x10」が正しくありません。\nf32は10進数の数だけを取ります。0xの16進数は使えません。"},
+        {"an amount too large", 0, 1, "+300",
+         "ﾌｧｲﾙ2の条件「+300」が正しくありません。\n増減の量「300」はu8の範囲(1〜255)を超えています。"},
+        {"a range the wrong way", 0, 0, "5..3",
+         "ﾌｧｲﾙ1の条件「5..3」が正しくありません。\n範囲の始めが終わりより大きくなっています。"},
+        {"a reference to itself", 0, 1, "==@2",
+         "ﾌｧｲﾙ2の条件「==@2」が正しくありません。\n「@2」はこのﾌｧｲﾙか後のﾌｧｲﾙを指しています。"
+         "比べられるのは前のﾌｧｲﾙ(1〜1)だけです。"},
+        {"a reference of no snapshot", 0, 1, "<@x",
+         "ﾌｧｲﾙ2の条件「<@x」が正しくありません。\n@のあとには、比べる前のﾌｧｲﾙの番号(最初のﾌｧｲﾙは1)"
+         "を書いてください。"},
+        {"a reference after a number", 0, 1, "=5@1",
+         "ﾌｧｲﾙ2の条件「=5@1」が正しくありません。\n@kで別のﾌｧｲﾙと比べられるのは ==、!=、>、<、+K、-K "
+         "だけです。"},
+        {"every type: no type reads it", TForm4::kEveryTypeItem, 0, "=abc",
+         "ﾌｧｲﾙ1の条件「=abc」が正しくありません。\n「abc」は10進数か、0xに続く16進数の数ではありません。"},
+        {"a text without quotes", TForm4::kTextItem, 0, "=abc",
+         "ﾌｧｲﾙ1の条件「=abc」が正しくありません。\nﾃｷｽﾄは =\"ﾃｷｽﾄ\" のように \" で囲んでください。"},
+        {"a text CP932 lacks", TForm4::kTextItem, 0, QStringLiteral("=\"\u00e9\""),
+         QStringLiteral("ﾌｧｲﾙ1の条件「="
+                        "\"\u00e9\"」が正しくありません。\n「\u00e9」にはCP932で表せない文字があります。")},
+        {"an increase of a text", TForm4::kTextItem, 1, ">",
+         "ﾌｧｲﾙ2の条件「>」が正しくありません。\nﾃｷｽﾄの条件は *、=\"ﾃｷｽﾄ\"、==、!= だけです。"},
+        {"a line break", 0, 1, "=1\n2",
+         "ﾌｧｲﾙ2の条件「=1?2」が正しくありません。\n「1?2」は10進数か、0xに続く16進数の数ではありません。"},
+        {"a right-to-left override", 0, 1, QStringLiteral("=12\u202e34"),
+         "ﾌｧｲﾙ2の条件「=12?34」が正しくありません。\n「12?"
+         "34」は10進数か、0xに続く16進数の数ではありません。"},
+        {"ten thousand characters", 0, 1, longNumber,
+         "ﾌｧｲﾙ2の条件「=" + QString(39, QLatin1Char('9')) + QChar(0x2026) + "」が正しくありません。\n「" +
+             shownNumber + "」はu8の範囲(0〜255)を超えています。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChooseType(c.type);
+        EXPECT_EQ(Refusal(c.row, c.typed), c.message);
+    }
+
+    // Conditions that each read but not together, told when searching.
+    const struct {
+        const char* name;
+        int type;
+        QStringList conditions;
+        QString message;
+    } together[] = {
+        {"a text with no = text",
+         TForm4::kTextItem,
+         {"*", "!="},
+         "ﾃｷｽﾄの検索には =\"ﾃｷｽﾄ\" の条件が1つは要ります。\n探すﾃｷｽﾄの長さが、それで決まります。"},
+        {"texts of different lengths",
+         TForm4::kTextItem,
+         {"=\"abc\"", "=\"abcd\""},
+         "=\"ﾃｷｽﾄ\" のﾃｷｽﾄの長さ(CP932でのﾊﾞｲﾄ数)が揃っていません。\n"
+         "ﾌｧｲﾙ1「=\"abc\"」3ﾊﾞｲﾄ、ﾌｧｲﾙ2「=\"abcd\"」4ﾊﾞｲﾄ"},
+        {"numbers no type holds at once",
+         TForm4::kEveryTypeItem,
+         {"=3.5", "=0x10"},
+         "条件に書かれた数をすべて表せる型がありません。\n整数の型は小数を、f32とf64は0xの数を表せません。"},
+    };
+    for (const auto& c : together) {
+        SCOPED_TRACE(c.name);
+        ChooseType(c.type);
+        SetConditions(c.conditions);
+        MessageBoxCatcher messages;
+        Click(Form4->Button6);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, c.message);
+        EXPECT_EQ(Form4->Label4->text(), QString()) << "nothing was searched";
     }
 }
 

@@ -134,13 +134,18 @@ void CandidateDialog::Fill(const quarnel::TrackRequest& request, const QStringLi
                            std::uint64_t offset)
 {
     const quarnel::TrackSpec& spec = request.spec;
-    const std::uint64_t size = quarnel::ValueSize(spec.type);
+    const bool text = spec.subject == quarnel::TrackSubject::Text;
+    // A text's bytes are its length; below them, the values read little-endian.
+    const std::uint64_t size = text ? quarnel::TextLength(spec) : quarnel::ValueSize(spec.type);
     std::string offsetText;
     quarnel::AppendNumberColumn(offsetText, offset);
-    Label1->setText(QStringLiteral("ｵﾌｾｯﾄ %1   %2 %3")
-                        .arg(QString::fromLatin1(offsetText).trimmed(),
-                             QString::fromLatin1(quarnel::ValueTypeName(spec.type)),
-                             ByteOrderText(spec.order)));
+    Label1->setText(text ? QStringLiteral("ｵﾌｾｯﾄ %1   ﾃｷｽﾄ %2")
+                               .arg(QString::fromLatin1(offsetText).trimmed(),
+                                    QString::fromLatin1(quarnel::TextEncodingName(spec.encoding)).toUpper())
+                         : QStringLiteral("ｵﾌｾｯﾄ %1   %2 %3")
+                               .arg(QString::fromLatin1(offsetText).trimmed(),
+                                    QString::fromLatin1(quarnel::ValueTypeName(spec.type)),
+                                    ByteOrderText(spec.order)));
 
     // From kContextBytes before the value (or the file's start) to
     // kContextBytes after it.
@@ -188,7 +193,7 @@ void CandidateDialog::Fill(const quarnel::TrackRequest& request, const QStringLi
     int row = 0;
     for (const quarnel::ValueType type : quarnel::kValueTypes) {
         auto* header = new QTableWidgetItem(QString::fromLatin1(quarnel::ValueTypeName(type)));
-        if (type == spec.type) {
+        if (!text && type == spec.type) {
             QFont bold = FormFont();
             bold.setBold(true);
             header->setFont(bold);

@@ -12,20 +12,29 @@
 std::vector<std::uint64_t> SelectedOffsets(const QTableView& table, const CandidateModel& model,
                                            std::size_t limit)
 {
+    return SelectedRows(table, model, limit).offsets;
+}
+
+SelectedCandidates SelectedRows(const QTableView& table, const CandidateModel& model, std::size_t limit)
+{
     std::vector<std::pair<int, int>> runs;  // first and last row of each selected run
     for (const QItemSelectionRange& range : table.selectionModel()->selection())
         runs.emplace_back(range.top(), range.bottom());
     std::sort(runs.begin(), runs.end());
-    std::vector<std::uint64_t> offsets;
+    SelectedCandidates selected;
     int past = -1;  // runs of a selection made column by column overlap
     for (const auto& [first, last] : runs) {
-        for (int row = std::max(first, past + 1); row <= last && offsets.size() <= limit; ++row) {
-            if (const std::optional<quarnel::MatchRecord> record = model.RecordAt(row))
-                offsets.push_back(record->offset);
+        for (int row = std::max(first, past + 1); row <= last && selected.offsets.size() <= limit; ++row) {
+            const std::optional<quarnel::MatchRecord> record = model.RecordAt(row);
+            if (!record) continue;
+            selected.offsets.push_back(record->offset);
+            const auto& seen = selected.variants;
+            if (record->variant && std::find(seen.begin(), seen.end(), *record->variant) == seen.end())
+                selected.variants.push_back(*record->variant);
         }
         past = std::max(past, last);
     }
-    return offsets;
+    return selected;
 }
 
 bool SelectCandidate(QTableView& table, const CandidateModel& model, std::uint64_t offset)

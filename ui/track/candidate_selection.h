@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/values/track_spec.h"
+
 class CandidateModel;
 class QTableView;
 
@@ -14,6 +16,16 @@ class QTableView;
 // so that a caller can tell there are more than it takes.
 [[nodiscard]] std::vector<std::uint64_t> SelectedOffsets(const QTableView& table, const CandidateModel& model,
                                                          std::size_t limit);
+
+// The same offsets, with the types and byte orders their rows were found as
+// in a search of every type (each once, in the order first met; empty in a
+// search of one type or of a text).
+struct SelectedCandidates {
+    std::vector<std::uint64_t> offsets;
+    std::vector<quarnel::ValueVariant> variants;
+};
+[[nodiscard]] SelectedCandidates SelectedRows(const QTableView& table, const CandidateModel& model,
+                                              std::size_t limit);
 
 // Makes the candidate at `offset` the one selected and current, and scrolls
 // to it; false when the table shows none there.

@@ -10,6 +10,7 @@
 
 #include "core/values/track_format.h"
 #include "ui/track/candidate_model.h"
+#include "ui/track/track_reasons.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ int ValueChars(quarnel::ValueType type)
 
 }  // namespace
 
-void SizeCandidateColumns(QTableView& table, const CandidateModel& model, quarnel::ValueType type)
+void SizeCandidateColumns(QTableView& table, const CandidateModel& model)
 {
     const QFontMetrics text(table.font());
     const QFontMetrics header(table.horizontalHeader()->font());
@@ -41,8 +42,22 @@ void SizeCandidateColumns(QTableView& table, const CandidateModel& model, quarne
         table.horizontalHeader()->resizeSection(column, std::max(textWidth, headerWidth) + kCellPadding);
     };
     fit(0, text.horizontalAdvance(widestOffset));
-    const int valueWidth = text.horizontalAdvance(QString(ValueChars(type), QLatin1Char('0')));
-    for (int column = 1; column < model.columnCount(); ++column) fit(column, valueWidth);
+    const std::optional<quarnel::ValueRun>& run = model.Run();
+    if (!run) return;
+    int chars = 0;
+    if (run->textBytes > 0) {
+        // A text shows at most a character per byte, a wide one per two.
+        chars = static_cast<int>(run->textBytes);
+    } else if (!run->variants.empty()) {
+        fit(1, text.horizontalAdvance(QStringLiteral("u32 le")));
+        for (const quarnel::ValueVariant& variant : run->variants)
+            chars = std::max(chars, ValueChars(variant.type));
+    } else {
+        chars = ValueChars(run->type);
+    }
+    const int valueWidth = text.horizontalAdvance(QString(chars, QLatin1Char('0')));
+    for (int column = model.FirstValueColumn(); column < model.columnCount(); ++column)
+        fit(column, valueWidth);
 }
 
 QString CandidateCountText(const CandidateModel& model, const quarnel::SearchResult& result)
@@ -51,7 +66,13 @@ QString CandidateCountText(const CandidateModel& model, const quarnel::SearchRes
     const std::uint64_t count = model.CandidateCount();
     // Digits grouped by thousands, whatever the system's locale.
     const QLocale japanese(QLocale::Japanese, QLocale::Japan);
-    QString text = QStringLiteral("候補 %1件").arg(japanese.toString(static_cast<qulonglong>(count)));
+    QString text =
+        QStringLiteral("候補 %1件").arg(japanese.toString(static_cast<qulonglong>(model.AllCandidates())));
+    if (const std::optional<std::size_t> variant = model.VariantFilter()) {
+        text += QStringLiteral("のうち %1 %2件")
+                    .arg(VariantName(model.Run()->variants[*variant]),
+                         japanese.toString(static_cast<qulonglong>(count)));
+    }
     if (!result.Finished()) text += QStringLiteral("（検索は途中で終わりました）");
     if (count > static_cast<std::uint64_t>(model.rowCount()))
         text += QStringLiteral("（表には先頭の%1件）").arg(japanese.toString(model.rowCount()));

@@ -19,6 +19,9 @@ void SnapshotList::Add(const QStringList& paths)
         // The condition last taken, which a refused edit goes back to.
         condition->setData(Qt::UserRole, condition->text());
         m_grid.setItem(row, kConditionColumn, condition);
+        auto* count = new QTableWidgetItem;
+        count->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        m_grid.setItem(row, kCountColumn, count);
     }
 }
 
@@ -64,4 +67,9 @@ QString SnapshotList::Path(int row) const
 QTableWidgetItem* SnapshotList::ConditionItem(int row) const
 {
     return m_grid.item(row, kConditionColumn);
+}
+
+QTableWidgetItem* SnapshotList::CountItem(int row) const
+{
+    return m_grid.item(row, kCountColumn);
 }

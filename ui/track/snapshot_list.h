@@ -13,8 +13,10 @@ public:
     // The columns of the grid.
     static constexpr int kPathColumn = 0;
     static constexpr int kConditionColumn = 1;
+    // The candidates the last search left after each snapshot (narrowing_bars.h).
+    static constexpr int kCountColumn = 2;
 
-    // Works on `grid`, which the window owns and which has the two columns.
+    // Works on `grid`, which the window owns and which has the three columns.
     explicit SnapshotList(QTableWidget& grid) : m_grid(grid) {}
 
     // Appends a row for each path, in order, with the condition "*".
@@ -31,6 +33,7 @@ public:
     [[nodiscard]] QStringList Paths() const;
     [[nodiscard]] QString Path(int row) const;
     [[nodiscard]] QTableWidgetItem* ConditionItem(int row) const;
+    [[nodiscard]] QTableWidgetItem* CountItem(int row) const;
 
     // True while the list itself is changing the grid: the grid's change
     // notices are then no edits of the user's.

@@ -7,10 +7,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTableWidget>
 #include <algorithm>
@@ -25,6 +28,7 @@
 #include "ui/track/candidate_model.h"
 #include "ui/track/candidate_selection.h"
 #include "ui/track/candidate_table.h"
+#include "ui/track/narrowing_bars.h"
 #include "ui/track/patch_dialog.h"
 #include "ui/track/probe_dialog.h"
 #include "ui/track/track_conditions.h"
@@ -42,11 +46,25 @@ namespace {
 
 // The type ComboBox1 starts on: the quantities tracked are mostly wider than
 // a byte (money, counters), and four bytes is their most common size.
-constexpr int kStartTypeIndex = 4;  // u32
+constexpr int kStartTypeIndex = 6;  // u32
 // Rows of StringGrid1 and DrawGrid1, high enough for the fixed-pitch font.
 constexpr int kRowHeight = 16;
-// The condition column's width; the path column takes the rest.
+// The condition and count columns' widths; the path column takes the rest.
 constexpr int kConditionWidth = 96;
+constexpr int kCountWidth = 84;
+
+// Why a type was left out of a search of every type, as ComboBox3 lists it.
+QString LeftOutReason(const quarnel::LeftOutType& out)
+{
+    const QString number = ShownText(QString::fromStdString(out.detail));
+    switch (out.fault) {
+    case quarnel::ConditionFault::Hexadecimal:
+        return QStringLiteral("16進数の%1を読まないため除外").arg(number);
+    case quarnel::ConditionFault::AmountOutOfRange:
+        return QStringLiteral("差%1を表せないため除外").arg(number);
+    default: return QStringLiteral("%1を表せないため除外").arg(number);
+    }
+}
 
 }  // namespace
 
@@ -79,10 +97,14 @@ TForm4::TForm4(QWidget* parent) : QMainWindow(parent), m_ui(std::make_unique<Ui:
     GroupBox2 = m_ui->GroupBox2;
     Label3 = m_ui->Label3;
     ComboBox1 = m_ui->ComboBox1;
+    Label5 = m_ui->Label5;
+    ComboBox2 = m_ui->ComboBox2;
     RadioButton1 = m_ui->RadioButton1;
     RadioButton2 = m_ui->RadioButton2;
+    RadioButton3 = m_ui->RadioButton3;
     CheckBox1 = m_ui->CheckBox1;
     Label4 = m_ui->Label4;
+    ComboBox3 = m_ui->ComboBox3;
     Button6 = m_ui->Button6;
     DrawGrid1 = m_ui->DrawGrid1;
 
@@ -102,7 +124,16 @@ TForm4::TForm4(QWidget* parent) : QMainWindow(parent), m_ui(std::make_unique<Ui:
                                     "2番目からのﾌｧｲﾙでは、前のﾌｧｲﾙと比べて:\n"
                                     "==  同じ\n!=  変化した\n>  増えた\n<  減った\n"
                                     "+K  ちょうどK増えた\n-K  ちょうどK減った\n"
-                                    "数は10進数か0xに続く16進数 (f32、f64は10進数のみ)"));
+                                    "@kを付けると、前のﾌｧｲﾙの代わりにﾌｧｲﾙkと比べます\n"
+                                    "(==@1 は最初のﾌｧｲﾙと同じ、+5@2 はﾌｧｲﾙ2より5多い)\n"
+                                    "数は10進数か0xに続く16進数 (f32、f64は10進数のみ)\n"
+                                    "ﾃｷｽﾄでは *、=\"ﾃｷｽﾄ\"、==、!= (どれも@k付きも可)"));
+    StringGrid1->horizontalHeader()->setSectionResizeMode(kCountColumn, QHeaderView::Fixed);
+    StringGrid1->horizontalHeader()->resizeSection(kCountColumn, kCountWidth);
+    StringGrid1->horizontalHeaderItem(kCountColumn)
+        ->setToolTip(QStringLiteral("最後の検索で、ﾌｧｲﾙ1からそのﾌｧｲﾙまでの条件を満たした候補の数\n"
+                                    "(棒は対数の目盛り: 調べた全体で一杯、0件は赤い印)"));
+    StringGrid1->setItemDelegateForColumn(kCountColumn, new NarrowingBars(StringGrid1));
     StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     StringGrid1->verticalHeader()->setMinimumSectionSize(kRowHeight);
     StringGrid1->verticalHeader()->setDefaultSectionSize(kRowHeight);
@@ -122,6 +153,8 @@ TForm4::TForm4(QWidget* parent) : QMainWindow(parent), m_ui(std::make_unique<Ui:
     DrawGrid1->addAction(KE1);
 
     ComboBox1->setCurrentIndex(kStartTypeIndex);
+    ComboBox3->hide();
+    FitSelectors();
     for (QAction* needsReport : {K2, K3, KE1, K4, K5}) needsReport->setEnabled(false);
 
     // The client area is the form's; the window takes it plus the menu bar.
@@ -136,7 +169,10 @@ TForm4::TForm4(QWidget* parent) : QMainWindow(parent), m_ui(std::make_unique<Ui:
           static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2), static_cast<QWidget*>(GroupBox2),
           static_cast<QWidget*>(Label4)})
         anchors->Anchor(stretched, A::Left | A::Top | A::Right);
-    for (QWidget* moved : {Button1, Button2, Button3, Button4, Button5, Button6})
+    for (QWidget* moved :
+         {static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2), static_cast<QWidget*>(Button3),
+          static_cast<QWidget*>(Button4), static_cast<QWidget*>(Button5), static_cast<QWidget*>(Button6),
+          static_cast<QWidget*>(ComboBox3)})
         anchors->Anchor(moved, A::Top | A::Right);
     anchors->Anchor(DrawGrid1, A::Left | A::Top | A::Right | A::Bottom);
 
@@ -177,7 +213,7 @@ TForm4::TForm4(QWidget* parent) : QMainWindow(parent), m_ui(std::make_unique<Ui:
 TForm4::~TForm4()
 {
     // The model must not outlive the report it reads.
-    m_candidates->SetReport(nullptr, quarnel::ValueType::U8, {});
+    m_candidates->SetReport(nullptr, {});
 }
 
 // Binds each control's event to its handler, as the form lists them.
@@ -193,6 +229,12 @@ void TForm4::BindEvents()
     connect(Edit1, &QLineEdit::returnPressed, this, &TForm4::Button5Click);
     connect(StringGrid1, &QTableWidget::itemChanged, this, &TForm4::StringGrid1ItemChanged);
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm4::ComboBox1Change);
+    connect(ComboBox2, &QComboBox::currentIndexChanged, this, &TForm4::ComboBox2Change);
+    connect(RadioButton1, &QRadioButton::clicked, this, &TForm4::RadioButton1Click);
+    connect(RadioButton2, &QRadioButton::clicked, this, &TForm4::RadioButton2Click);
+    connect(RadioButton3, &QRadioButton::clicked, this, &TForm4::RadioButton3Click);
+    connect(CheckBox1, &QCheckBox::clicked, this, &TForm4::CheckBox1Click);
+    connect(ComboBox3, &QComboBox::activated, this, &TForm4::ComboBox3Change);
     connect(Button6, &QPushButton::clicked, this, &TForm4::Button6Click);
     connect(DrawGrid1, &QTableView::doubleClicked, this, &TForm4::DrawGrid1DblClick);
     connect(K2, &QAction::triggered, this, &TForm4::K2Click);
@@ -204,11 +246,49 @@ void TForm4::BindEvents()
     connect(DrawGrid1, &QWidget::customContextMenuRequested, this, &TForm4::DrawGrid1ContextPopup);
 }
 
-quarnel::ValueType TForm4::ChosenType() const
+ConditionTarget TForm4::ChosenTarget() const
 {
-    const int index =
-        std::clamp(ComboBox1->currentIndex(), 0, static_cast<int>(std::size(quarnel::kValueTypes)) - 1);
-    return quarnel::kValueTypes[index];
+    ConditionTarget target;
+    const int index = ComboBox1->currentIndex();
+    if (index == kEveryTypeItem) {
+        target.subject = quarnel::TrackSubject::EveryType;
+    } else if (index == kTextItem) {
+        target.subject = quarnel::TrackSubject::Text;
+    } else {
+        target.type =
+            quarnel::kValueTypes[std::clamp(index, 0, static_cast<int>(std::size(quarnel::kValueTypes)) - 1)];
+    }
+    target.encoding = quarnel::kTextEncodings[std::clamp(
+        ComboBox2->currentIndex(), 0, static_cast<int>(std::size(quarnel::kTextEncodings)) - 1)];
+    return target;
+}
+
+quarnel::TrackSpec TForm4::ChosenSpec() const
+{
+    const ConditionTarget target = ChosenTarget();
+    quarnel::TrackSpec spec;
+    spec.subject = target.subject;
+    spec.type = target.type;
+    spec.encoding = target.encoding;
+    spec.order = RadioButton2->isChecked() ? quarnel::ByteOrder::Big : quarnel::ByteOrder::Little;
+    spec.orders = RadioButton3->isChecked()   ? quarnel::ByteOrders::Both
+                  : RadioButton2->isChecked() ? quarnel::ByteOrders::Big
+                                              : quarnel::ByteOrders::Little;
+    spec.aligned = CheckBox1->isChecked();
+    return spec;
+}
+
+void TForm4::FitSelectors()
+{
+    const quarnel::TrackSubject subject = ChosenTarget().subject;
+    const bool text = subject == quarnel::TrackSubject::Text;
+    const bool every = subject == quarnel::TrackSubject::EveryType;
+    // A text's byte order is its encoding's; both orders are for every type only.
+    for (QWidget* order : {RadioButton1, RadioButton2}) order->setEnabled(!text);
+    RadioButton3->setEnabled(every);
+    Label5->setEnabled(text);
+    ComboBox2->setEnabled(text);
+    if (!every && RadioButton3->isChecked()) RadioButton1->setChecked(true);
 }
 
 const quarnel::Report& TForm4::TrackReport() const
@@ -218,8 +298,10 @@ const quarnel::Report& TForm4::TrackReport() const
 
 void TForm4::AddSnapshots(const QStringList& paths)
 {
+    if (paths.isEmpty()) return;
+    ForgetResults();
     m_snapshots->Add(paths);
-    m_conditions->Mark(ChosenType());
+    m_conditions->Mark(ChosenTarget());
 }
 
 QStringList TForm4::SnapshotPaths() const
@@ -242,24 +324,27 @@ void TForm4::Button2Click()
 {
     const int row = StringGrid1->currentRow();
     if (row < 0) return;
+    ForgetResults();
     m_snapshots->Remove(row);
-    m_conditions->Mark(ChosenType());
+    m_conditions->Mark(ChosenTarget());
 }
 
 void TForm4::Button3Click()
 {
     const int row = StringGrid1->currentRow();
     if (row <= 0) return;
+    ForgetResults();
     m_snapshots->Move(row, row - 1);
-    m_conditions->Mark(ChosenType());
+    m_conditions->Mark(ChosenTarget());
 }
 
 void TForm4::Button4Click()
 {
     const int row = StringGrid1->currentRow();
     if (row < 0 || row + 1 >= m_snapshots->Count()) return;
+    ForgetResults();
     m_snapshots->Move(row, row + 1);
-    m_conditions->Mark(ChosenType());
+    m_conditions->Mark(ChosenTarget());
 }
 
 void TForm4::Button5Click()
@@ -273,12 +358,81 @@ void TForm4::Button5Click()
 void TForm4::StringGrid1ItemChanged(QTableWidgetItem* item)
 {
     if (m_snapshots->Filling() || item->column() != kConditionColumn) return;
-    m_conditions->TakeEdit(*item, ChosenType());
+    if (m_conditions->TakeEdit(*item, ChosenTarget())) ForgetResults();
 }
 
 void TForm4::ComboBox1Change()
 {
-    m_conditions->Mark(ChosenType());
+    // Every type reads both byte orders unless told otherwise.
+    if (ChosenTarget().subject == quarnel::TrackSubject::EveryType) RadioButton3->setChecked(true);
+    FitSelectors();
+    ForgetResults();
+    m_conditions->Mark(ChosenTarget());
+}
+
+void TForm4::ComboBox2Change()
+{
+    ForgetResults();
+    m_conditions->Mark(ChosenTarget());
+}
+
+void TForm4::RadioButton1Click()
+{
+    ForgetResults();
+}
+
+void TForm4::RadioButton2Click()
+{
+    ForgetResults();
+}
+
+void TForm4::RadioButton3Click()
+{
+    ForgetResults();
+}
+
+void TForm4::CheckBox1Click()
+{
+    ForgetResults();
+}
+
+void TForm4::ComboBox3Change()
+{
+    const QVariant variant = ComboBox3->currentData();
+    const std::optional<std::size_t> filter =
+        variant.isValid() ? std::optional<std::size_t>(variant.toULongLong()) : std::nullopt;
+    std::uint64_t total = 0;
+    if (filter && *filter < m_result.variantCandidates.size()) total = m_result.variantCandidates[*filter];
+    m_candidates->SetVariantFilter(filter, total);
+    SizeCandidateColumns(*DrawGrid1, *m_candidates);
+    ShowCount();
+    KE1->setEnabled(m_candidates->rowCount() > 0);
+}
+
+void TForm4::ForgetResults()
+{
+    m_candidates->SetReport(nullptr, {});
+    m_search->TrackReport().Clear();
+    m_searched.reset();
+    m_searchedNames.clear();
+    m_result = {};
+    Label4->clear();
+    Label4->setToolTip(QString());
+    ComboBox3->clear();
+    ComboBox3->hide();
+    ClearNarrowing(*m_snapshots);
+    for (QAction* needsReport : {K2, K3, KE1}) needsReport->setEnabled(false);
+}
+
+std::vector<std::uint64_t> TForm4::ShownNarrowing() const
+{
+    std::vector<std::uint64_t> counts;
+    for (int row = 0; row < m_snapshots->Count(); ++row) {
+        const QVariant count = m_snapshots->CountItem(row)->data(NarrowingBars::kCountRole);
+        if (!count.isValid()) return {};
+        counts.push_back(count.toULongLong());
+    }
+    return counts;
 }
 
 void TForm4::Button6Click()
@@ -294,31 +448,73 @@ void TForm4::RunTrack()
         Application->MessageBox(QStringLiteral("ｽﾅｯﾌﾟｼｮｯﾄのﾌｧｲﾙを追加してください。"));
         return;
     }
-    const std::optional<quarnel::TrackRequest> request = m_conditions->Request(
-        {.type = ChosenType(),
-         .order = RadioButton2->isChecked() ? quarnel::ByteOrder::Big : quarnel::ByteOrder::Little,
-         .aligned = CheckBox1->isChecked()});
+    std::optional<quarnel::TrackRequest> request = m_conditions->Request(ChosenSpec());
     if (!request) return;
+    request->countNarrowing = true;
 
-    // The table lets go of the report before it is made anew: a message box
-    // during the search lets the table paint.
-    m_candidates->SetReport(nullptr, request->spec.type, {});
+    // The table lets go of the report before it is made anew (a message box
+    // during the search lets the table paint), and the count says what is
+    // being searched instead of what was found last.
+    ForgetResults();
+    static const QString kSubjects[] = {QStringLiteral("%1"), QStringLiteral("すべての型"),
+                                        QStringLiteral("ﾃｷｽﾄ")};
+    const ConditionTarget target = ChosenTarget();
+    const QString subject = target.subject == quarnel::TrackSubject::OneType
+                                ? QString::fromLatin1(quarnel::ValueTypeName(target.type))
+                                : kSubjects[static_cast<int>(target.subject)];
+    Label4->setText(
+        QStringLiteral("検索中（%1、ﾌｧｲﾙ%2個）…").arg(subject, QString::number(request->paths.size())));
     m_searched = request;
     m_searchedNames = SnapshotPaths();
     const quarnel::SearchResult result = m_search->Run(this, Application->MainForm(), *request);
     if (Application->Terminated()) return;
     ShowCandidates(result);
     if (result.status == quarnel::SearchStatus::Cancelled) {
-        Application->MessageBox(QStringLiteral("検索を中止しました。"));
+        // A stop the user asked for is no error: told over this window, with its title.
+        QMessageBox box(QMessageBox::NoIcon, Application->Title(), QStringLiteral("検索を中止しました。"),
+                        QMessageBox::Ok, this);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.exec();
     }
 }
 
 void TForm4::ShowCandidates(const quarnel::SearchResult& result)
 {
+    m_result = result;
     const quarnel::Report& report = m_search->TrackReport();
-    m_candidates->SetReport(&report, m_searched->spec.type, m_searchedNames);
-    SizeCandidateColumns(*DrawGrid1, *m_candidates, m_searched->spec.type);
-    Label4->setText(CandidateCountText(*m_candidates, result));
+    m_candidates->SetReport(&report, m_searchedNames);
+    // Every type: the table shows each type in each byte order alone on
+    // request, and lists the types left out with why.
+    ComboBox3->clear();
+    const std::optional<quarnel::ValueRun>& run = m_candidates->Run();
+    if (run && !run->variants.empty()) {
+        const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+        ComboBox3->addItem(
+            QStringLiteral("すべての型 (%1)")
+                .arg(japanese.toString(static_cast<qulonglong>(m_candidates->AllCandidates()))));
+        for (std::size_t v = 0; v < run->variants.size(); ++v) {
+            const std::uint64_t count = v < result.variantCandidates.size() ? result.variantCandidates[v] : 0;
+            ComboBox3->addItem(
+                QStringLiteral("%1 (%2)").arg(VariantName(run->variants[v]),
+                                              japanese.toString(static_cast<qulonglong>(count))),
+                QVariant::fromValue<qulonglong>(v));
+        }
+        for (const quarnel::LeftOutType& out : m_searched->spec.leftOut) {
+            ComboBox3->addItem(QString::fromLatin1(quarnel::ValueTypeName(out.type)) + QStringLiteral(" ") +
+                               LeftOutReason(out));
+            // Listed to be seen, not chosen.
+            if (auto* items = qobject_cast<QStandardItemModel*>(ComboBox3->model()))
+                items->item(ComboBox3->count() - 1)->setEnabled(false);
+        }
+        ComboBox3->setCurrentIndex(0);
+        ComboBox3->show();
+    } else {
+        ComboBox3->hide();
+    }
+    SizeCandidateColumns(*DrawGrid1, *m_candidates);
+    ShowCount();
+    if (result.status != quarnel::SearchStatus::NotOpened)
+        ShowNarrowing(*m_snapshots, result.narrowing, result.searched, result.Finished());
     const bool hasReport = report.LineCount() > 0;
     K2->setEnabled(hasReport);
     K3->setEnabled(hasReport);
@@ -326,11 +522,32 @@ void TForm4::ShowCandidates(const quarnel::SearchResult& result)
         needsCandidates->setEnabled(m_candidates->CandidateCount() > 0);
 }
 
+void TForm4::ShowCount()
+{
+    const QString count = CandidateCountText(*m_candidates, m_result);
+    Label4->setText(count);
+    // The whole of it, and the types left out, where the label is short.
+    QString tip = count;
+    if (m_searched) {
+        for (const quarnel::LeftOutType& out : m_searched->spec.leftOut)
+            tip += QStringLiteral("\n") + QString::fromLatin1(quarnel::ValueTypeName(out.type)) +
+                   QStringLiteral(": ") + LeftOutReason(out);
+    }
+    Label4->setToolTip(tip);
+}
+
 void TForm4::DrawGrid1DblClick(const QModelIndex& index)
 {
     const std::optional<quarnel::MatchRecord> record = m_candidates->RecordAt(index.row());
     if (!record || !m_searched) return;
-    CandidateDialog1->Fill(*m_searched, m_searchedNames, record->offset);
+    // A line of a search of every type is read as its own type and order.
+    quarnel::TrackRequest shown = *m_searched;
+    if (record->variant) {
+        shown.spec.subject = quarnel::TrackSubject::OneType;
+        shown.spec.type = record->variant->type;
+        shown.spec.order = record->variant->order;
+    }
+    CandidateDialog1->Fill(shown, m_searchedNames, record->offset);
     std::ignore = CandidateDialog1->exec();
 }
 
@@ -360,38 +577,57 @@ void TForm4::DrawGrid1ContextPopup(const QPoint& at)
     PopupMenu1->popup(DrawGrid1->viewport()->mapToGlobal(at));
 }
 
-std::vector<std::uint64_t> TForm4::EditedCandidates()
+std::optional<std::pair<quarnel::TrackRequest, std::vector<std::uint64_t>>> TForm4::EditedCandidates()
 {
-    std::vector<std::uint64_t> offsets = SelectedOffsets(*DrawGrid1, *m_candidates, kMaxEditedCandidates);
-    if (offsets.empty()) {
+    if (!m_searched) return std::nullopt;
+    if (m_searched->spec.subject == quarnel::TrackSubject::Text) {
+        Application->MessageBox(QStringLiteral("テキストの候補は書き換えられません。"));
+        return std::nullopt;
+    }
+    SelectedCandidates selected = SelectedRows(*DrawGrid1, *m_candidates, kMaxEditedCandidates);
+    if (selected.offsets.empty()) {
         Application->MessageBox(QStringLiteral("候補を選択してください。"));
-    } else if (offsets.size() > kMaxEditedCandidates) {
+        return std::nullopt;
+    }
+    if (selected.offsets.size() > kMaxEditedCandidates) {
         Application->MessageBox(
             QStringLiteral("選択された候補が多すぎます。一度に%L1件までです。").arg(kMaxEditedCandidates));
-        offsets.clear();
+        return std::nullopt;
     }
-    return offsets;
+    quarnel::TrackRequest request = *m_searched;
+    if (request.spec.subject == quarnel::TrackSubject::EveryType) {
+        // A value is written as one type: the one its candidates were found as.
+        if (selected.variants.size() != 1) {
+            Application->MessageBox(QStringLiteral(
+                "型の異なる候補は一度に書き換えられません。型で絞り込んでから選択してください。"));
+            return std::nullopt;
+        }
+        request.spec.subject = quarnel::TrackSubject::OneType;
+        request.spec.type = selected.variants.front().type;
+        request.spec.order = selected.variants.front().order;
+    }
+    return std::pair{std::move(request), std::move(selected.offsets)};
 }
 
 void TForm4::K4Click()
 {
-    if (!m_searched) return;
-    std::vector<std::uint64_t> offsets = EditedCandidates();
-    if (offsets.empty()) return;
-    PatchDialog1->Fill(*m_searched, m_searchedNames, offsets);
+    auto edited = EditedCandidates();
+    if (!edited) return;
+    auto& [request, offsets] = *edited;
+    PatchDialog1->Fill(request, m_searchedNames, offsets);
     if (PatchDialog1->exec() != QDialog::Accepted) return;
-    const EditSubject subject{*m_searched, m_searchedNames,
-                              static_cast<std::size_t>(PatchDialog1->Snapshot()), std::move(offsets)};
+    const EditSubject subject{request, m_searchedNames, static_cast<std::size_t>(PatchDialog1->Snapshot()),
+                              std::move(offsets)};
     std::ignore = WritePatch(this, subject, PatchDialog1->Plan(), PatchDialog1->InPlace(),
                              {m_search->Progress(), m_search->ProgressHook()});
 }
 
 void TForm4::K5Click()
 {
-    if (!m_searched) return;
-    std::vector<std::uint64_t> offsets = EditedCandidates();
-    if (offsets.empty()) return;
-    ProbeDialog1->Fill(*m_searched, m_searchedNames, std::move(offsets),
+    auto edited = EditedCandidates();
+    if (!edited) return;
+    auto& [request, offsets] = *edited;
+    ProbeDialog1->Fill(request, m_searchedNames, std::move(offsets),
                        {m_search->Progress(), m_search->ProgressHook()});
     std::ignore = ProbeDialog1->exec();
     if (const std::optional<std::uint64_t> offset = ProbeDialog1->IdentifiedOffset())

@@ -1,6 +1,8 @@
-// The tracking window (Form4): snapshots with a condition each, the type, byte
-// order and alignment, the search, its candidates in a table, and the saves. Its
-// controls come from track.ui; its handlers hand each job to a part in ui/track/.
+// The tracking window (Form4): snapshots with a condition each and the
+// narrowing the last search saw after each, the type (or every type, or a
+// text), byte order, encoding and alignment, the search, its candidates in a
+// table, and the saves. Its controls come from track.ui; its handlers hand
+// each job to a part in ui/track/.
 #pragma once
 
 #include <QMainWindow>
@@ -14,11 +16,13 @@
 #include "core/search/search_result.h"
 #include "core/search/track_request.h"
 #include "ui/track/snapshot_list.h"
+#include "ui/track/track_reasons.h"
 
 class CandidateDialog;
 class CandidateModel;
 class PatchDialog;
 class ProbeDialog;
+class NarrowingBars;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -76,11 +80,15 @@ public:
     QLabel* Label2 = nullptr;
     QGroupBox* GroupBox2 = nullptr;
     QLabel* Label3 = nullptr;
-    QComboBox* ComboBox1 = nullptr;        // the type, in kValueTypes' order
+    QComboBox* ComboBox1 = nullptr;  // the type, in kValueTypes' order, then すべて and ﾃｷｽﾄ
+    QLabel* Label5 = nullptr;
+    QComboBox* ComboBox2 = nullptr;        // a text's encoding, in kTextEncodings' order
     QRadioButton* RadioButton1 = nullptr;  // little-endian
     QRadioButton* RadioButton2 = nullptr;  // big-endian
+    QRadioButton* RadioButton3 = nullptr;  // both (every type only)
     QCheckBox* CheckBox1 = nullptr;        // aligned offsets only
     QLabel* Label4 = nullptr;              // the count of candidates
+    QComboBox* ComboBox3 = nullptr;        // every type: the type and order the table shows
     QPushButton* Button6 = nullptr;        // 検索
     QTableView* DrawGrid1 = nullptr;       // the candidates
     TOpenDialog* OpenDialog1 = nullptr;    // for Button1 and K1, several files at once
@@ -94,20 +102,31 @@ public:
     // The columns of StringGrid1.
     static constexpr int kPathColumn = SnapshotList::kPathColumn;
     static constexpr int kConditionColumn = SnapshotList::kConditionColumn;
+    static constexpr int kCountColumn = SnapshotList::kCountColumn;
+    // The items of ComboBox1 after the types.
+    static constexpr int kEveryTypeItem = 12;
+    static constexpr int kTextItem = 13;
 
     // Appends a snapshot for each path, in order, with the condition "*".
     void AddSnapshots(const QStringList& paths);
     // The snapshots' paths as listed, in order.
     [[nodiscard]] QStringList SnapshotPaths() const;
 
-    // The search: the listed snapshots with their conditions, for the type,
-    // byte order and alignment chosen. A condition that does not read for its
-    // snapshot is told, its cell selected, and nothing is searched; otherwise
-    // the report is made anew on a worker thread (the windows paint and take
-    // no input meanwhile; past a moment the progress dialog shows and can
-    // stop it), and the table then shows its candidates. A snapshot that
-    // cannot be opened or read is told by the search itself.
+    // The search: the listed snapshots with their conditions, for the type
+    // (or every type, or a text), byte order, encoding and alignment chosen.
+    // A condition that does not read for its snapshot is told, its cell
+    // selected, and nothing is searched; so are conditions that do not go
+    // together. Otherwise the last search's table, count and narrowing go,
+    // the count says what is searched, the report is made anew on a worker
+    // thread (the windows paint and take no input meanwhile; past a moment
+    // the progress dialog shows and can stop it), and the table then shows
+    // its candidates and the snapshot list how many each snapshot left. A
+    // snapshot that cannot be opened or read is told by the search itself.
     void RunTrack();
+
+    // The last search's narrowing as the snapshot list shows it: the count
+    // after each snapshot, empty when none shows.
+    [[nodiscard]] std::vector<std::uint64_t> ShownNarrowing() const;
 
     // The report of the last search, which the table shows and the saves write.
     [[nodiscard]] const quarnel::Report& TrackReport() const;
@@ -136,6 +155,12 @@ public:
     void Button5Click();
     void StringGrid1ItemChanged(QTableWidgetItem* item);
     void ComboBox1Change();
+    void ComboBox2Change();
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void RadioButton3Click();
+    void CheckBox1Click();
+    void ComboBox3Change();
     void Button6Click();
     void DrawGrid1DblClick(const QModelIndex& index);
     void K2Click();
@@ -151,13 +176,24 @@ public:
 
 private:
     void BindEvents();
-    [[nodiscard]] quarnel::ValueType ChosenType() const;
-    // After the search: the table, its columns, the count and the commands
-    // that need a report.
+    // What the conditions are read for, and what the search looks for, as
+    // the controls say now.
+    [[nodiscard]] ConditionTarget ChosenTarget() const;
+    [[nodiscard]] quarnel::TrackSpec ChosenSpec() const;
+    // The byte orders and the encoding as the subject allows them.
+    void FitSelectors();
+    // The last search no longer matches what is listed and chosen: its
+    // table, count, narrowing and report go.
+    void ForgetResults();
+    // After the search: the table, its columns, the type filter, the count,
+    // the narrowing and the commands that need a report.
     void ShowCandidates(const quarnel::SearchResult& result);
-    // The offsets of the selected candidates an edit works on; empty, having
-    // told why, when there are none or too many.
-    [[nodiscard]] std::vector<std::uint64_t> EditedCandidates();
+    // The offsets of the selected candidates an edit works on, and the search
+    // read as one of a single type, theirs; nothing, having told why, when
+    // there are none or too many, they are texts, or, in a search of every
+    // type, they were found as different types.
+    [[nodiscard]] std::optional<std::pair<quarnel::TrackRequest, std::vector<std::uint64_t>>> EditedCandidates();
+    void ShowCount();
 
     std::unique_ptr<Ui::TForm4> m_ui;
     std::unique_ptr<SnapshotList> m_snapshots;
@@ -167,6 +203,7 @@ private:
     // What the shown report was searched with, and its snapshots as listed.
     std::optional<quarnel::TrackRequest> m_searched;
     QStringList m_searchedNames;
+    quarnel::SearchResult m_result;  // how the shown search ended
 };
 
 // Captions the tracking window "<application title> -追跡-", shows it and

@@ -6,8 +6,8 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <string>
+#include <vector>
 
-#include "core/values/track_condition.h"
 #include "core/values/track_spec.h"
 #include "ui/app.h"
 #include "ui/track/snapshot_list.h"
@@ -17,56 +17,47 @@ namespace {
 
 const QColor kRefusedColour(0xc0, 0x00, 0x00);
 
+ConditionTarget TargetOf(const quarnel::TrackSpec& spec)
+{
+    return {spec.subject, spec.type, spec.encoding};
+}
+
 }  // namespace
 
-QString CleanCondition(const QString& typed)
+QString ConditionProblem(const QString& text, const ConditionTarget& target, int row)
 {
-    return typed.normalized(QString::NormalizationForm_KC).trimmed();
+    const TargetParse read = ParseFor(text, target, row);
+    return read.parse.Ok() ? QString() : ConditionMessage(text, read, target, row);
 }
 
-QString ConditionProblem(const QString& text, quarnel::ValueType type, int row)
-{
-    const std::string bytes = CleanCondition(text).toStdString();
-    const quarnel::ConditionParse parse = quarnel::ParseCondition(bytes, type, row == 0);
-    if (parse.Ok()) return {};
-    if (row == 0 && quarnel::ParseCondition(bytes, type, false).Ok()) {
-        return QStringLiteral(
-                   "ﾌｧｲﾙ1の条件「%1」は使えません。\n"
-                   "最初のﾌｧｲﾙには比べる前のﾌｧｲﾙがないため、"
-                   "==、!=、>、<、+K、-K は2番目からのﾌｧｲﾙにだけ使えます。")
-            .arg(text);
-    }
-    return QStringLiteral("ﾌｧｲﾙ%1の条件「%2」が正しくありません。\n(%3)")
-        .arg(row + 1)
-        .arg(text, QString::fromStdString(parse.error));
-}
-
-void TrackConditions::Mark(quarnel::ValueType type)
+void TrackConditions::Mark(const ConditionTarget& target)
 {
     const SnapshotList::Fill filling(m_list);
     for (int row = 0; row < m_list.Count(); ++row) {
         QTableWidgetItem* item = m_list.ConditionItem(row);
-        const QString problem = ConditionProblem(item->text(), type, row);
+        const QString problem = ConditionProblem(item->text(), target, row);
         item->setForeground(problem.isEmpty() ? m_grid.palette().text() : QBrush(kRefusedColour));
         item->setToolTip(problem);
     }
 }
 
-void TrackConditions::TakeEdit(QTableWidgetItem& item, quarnel::ValueType type)
+bool TrackConditions::TakeEdit(QTableWidgetItem& item, const ConditionTarget& target)
 {
     const int row = item.row();
     const QString typed = item.text();
-    const QString problem = ConditionProblem(typed, type, row);
+    const QString problem = ConditionProblem(typed, target, row);
+    const QString before = item.data(Qt::UserRole).toString();
     {
         const SnapshotList::Fill filling(m_list);
-        item.setText(problem.isEmpty() ? CleanCondition(typed) : item.data(Qt::UserRole).toString());
+        item.setText(problem.isEmpty() ? CleanCondition(typed) : before);
         if (problem.isEmpty()) item.setData(Qt::UserRole, item.text());
     }
-    if (problem.isEmpty()) {
-        Mark(type);
-    } else {
+    if (!problem.isEmpty()) {
         Refuse(row, typed, problem);
+        return false;
     }
+    Mark(target);
+    return item.text() != before;
 }
 
 // Told once the edit is over: a message box coming up while the cell's
@@ -88,19 +79,29 @@ void TrackConditions::Refuse(int row, const QString& typed, const QString& reaso
 
 std::optional<quarnel::TrackRequest> TrackConditions::Request(const quarnel::TrackSpec& spec)
 {
+    const ConditionTarget target = TargetOf(spec);
     quarnel::TrackRequest request;
     request.spec = spec;
-    request.spec.conditions.clear();
+    QStringList typed;
+    std::vector<std::string> texts;
     for (int row = 0; row < m_list.Count(); ++row) {
         const QString text = m_list.ConditionItem(row)->text();
-        if (const QString problem = ConditionProblem(text, spec.type, row); !problem.isEmpty()) {
+        if (const QString problem = ConditionProblem(text, target, row); !problem.isEmpty()) {
             m_grid.setCurrentCell(row, SnapshotList::kConditionColumn);
             Application->MessageBox(problem);
             return std::nullopt;
         }
+        typed << text;
+        texts.push_back(CleanCondition(text).toStdString());
         request.paths.push_back(PathBytes(m_list.Path(row)));
-        request.spec.conditions.push_back(
-            quarnel::ParseCondition(CleanCondition(text).toStdString(), spec.type, row == 0).condition);
+    }
+    // One by one they read; together they may not (texts of different
+    // lengths, no type that holds every number).
+    const quarnel::ConditionsRead read = quarnel::ReadConditions(request.spec, texts);
+    if (!read.Ok()) {
+        const QString message = SpecMessage(read, typed, target);
+        Application->MessageBox(message.isEmpty() ? QString::fromStdString(read.error) : message);
+        return std::nullopt;
     }
     if (const std::string error = quarnel::TrackSpecError(request.spec); !error.empty()) {
         Application->MessageBox(QString::fromStdString(error));
