@@ -1,5 +1,6 @@
 # Compiles `#include "HEADER"` with each case's include roots and checks that
-# it builds or fails as the case expects. Run by CTest with -P.
+# it builds or fails as the case expects: refused means that very header is
+# not found (not one it includes in turn). Run by CTest with -P.
 set(failures "")
 foreach(case IN LISTS CASES)
   string(REPLACE "|" ";" fields "${case}")
@@ -7,7 +8,10 @@ foreach(case IN LISTS CASES)
   list(GET fields 1 rootNames)
   list(GET fields 2 header)
   list(GET fields 3 expected)
-  set(flags "")
+  set(flags -fPIC)
+  foreach(folder IN LISTS EXTRA_INCLUDES)
+    list(APPEND flags "-I${folder}")
+  endforeach()
   string(REPLACE "," ";" rootNames "${rootNames}")
   foreach(name IN LISTS rootNames)
     list(APPEND flags "-I${ROOTS}/${name}")
@@ -18,7 +22,7 @@ foreach(case IN LISTS CASES)
                   RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors TIMEOUT 60)
   if(status EQUAL 0)
     set(got allowed)
-  elseif(errors MATCHES "No such file or directory")
+  elseif(errors MATCHES "${header}: No such file or directory")
     set(got refused)
   else()
     set(got "broken (${errors})")

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -38,6 +39,7 @@
 #include "ui/compare/hex_pane.h"
 #include "ui/compare/text_cells.h"
 #include "ui/compare/value_inspector.h"
+#include "ui/compare/value_write_dialog.h"
 #include "ui/start_arguments.h"
 #include "ui/startup.h"
 #include "ui/widgets/progress_dialog.h"
@@ -50,9 +52,11 @@ using quarnel::testing::Activate;
 using quarnel::testing::Click;
 using quarnel::testing::MessageBoxCatcher;
 using quarnel::testing::ProgramWindows;
+using quarnel::testing::ReadFile;
 using quarnel::testing::ReplaceText;
 using quarnel::testing::TempDir;
 using quarnel::testing::WhenModalOfClassShows;
+using quarnel::testing::WhenModalShows;
 
 constexpr std::uint64_t kBlock = quarnel::BlockReader::kBlockSize;
 
@@ -429,6 +433,95 @@ TEST_F(CompareWindowTest, TheInspectorReadsTheCaretsValueInBothFiles)
     EXPECT_EQ(cell("u16", 2), QStringLiteral("+1025"));
     EXPECT_EQ(cell("u24", 1), QStringLiteral("327936"));
     EXPECT_EQ(Form5->Label6->text(), QStringLiteral("ｵﾌｾｯﾄ 16(0x0010)"));
+}
+
+// 値を書き換え... at the caret: the inspector's cell chooses the type and the
+// file first, the dialog shows what the file holds there, writes a copy of B,
+// refuses a value that does not fit, and writes A itself, kept as a backup,
+// which the window then shows.
+TEST_F(CompareWindowTest, WritesAValueAtTheCaretIntoACopyOrIntoTheFileItself)
+{
+    std::string a(64, '\0'), b(64, '\0');
+    a[16] = '\x01';
+    b[16] = '\x05';
+    b[17] = '\x01';
+    Open(a, b);
+    Form5->Cursor().GoTo(16);
+    const auto rowOf = [](const char* type) {
+        for (int row = 0; row < Form5->StringGrid1->rowCount(); ++row) {
+            if (Form5->StringGrid1->verticalHeaderItem(row)->text() == QLatin1String(type)) return row;
+        }
+        return -1;
+    };
+    QTableWidget* inspector = Form5->StringGrid1;
+    Click(inspector->viewport(), inspector->visualItemRect(inspector->item(rowOf("u16"), 1)).center());
+    const auto editMenuItem = [] {
+        Click(Form5->MainMenu1, Form5->MainMenu1->actionGeometry(Form5->E1->menuAction()).center());
+        ASSERT_TRUE(QTest::qWaitFor([] { return Form5->E1->isVisible(); }));
+        Click(Form5->E1, Form5->E1->actionGeometry(Form5->KE2).center());
+    };
+
+    QString heading, file, type, held, target;
+    WhenModalShows([&](QWidget* modal) {
+        auto* dialog = qobject_cast<ValueWriteDialog*>(modal);
+        ASSERT_NE(dialog, nullptr) << "not the value dialog";
+        heading = dialog->Label1->text();
+        file = dialog->ComboBox1->currentText();
+        type = dialog->ComboBox2->currentText();
+        held = dialog->Edit1->text();
+        target = dialog->Label4->text();
+        ReplaceText(dialog->Edit1, QStringLiteral("４６６０"));
+        Click(dialog->Button1);
+    });
+    MessageBoxCatcher messages;
+    editMenuItem();
+    EXPECT_EQ(heading, QStringLiteral("ｵﾌｾｯﾄ 16(0x0010)   ﾘﾄﾙｴﾝﾃﾞｨｱﾝ"));
+    EXPECT_EQ(file, QStringLiteral("ﾌｧｲﾙＢ  ") + Q(m_b));
+    EXPECT_EQ(type, QStringLiteral("u16"));
+    EXPECT_EQ(held, QStringLiteral("261"));
+    const std::string copy = m_dir.File("b-patched.bin");
+    EXPECT_EQ(target, Q(copy));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, QStringLiteral("値を書き換えました。\n") + Q(copy));
+    std::string expected = b;
+    expected[16] = '\x34';
+    expected[17] = '\x12';
+    EXPECT_EQ(ReadFile(copy), expected);
+    EXPECT_EQ(ReadFile(m_b), b) << "B itself as it was";
+
+    // File A itself, big-endian: -1 does not fit u16 and the dialog stays.
+    Click(Form5->RadioButton2);
+    int tries = 0;
+    WhenModalShows([&](QWidget* modal) {
+        auto* dialog = qobject_cast<ValueWriteDialog*>(modal);
+        ASSERT_NE(dialog, nullptr) << "not the value dialog";
+        dialog->ComboBox1->setFocus();
+        QTest::keyClick(dialog->ComboBox1, Qt::Key_Home);
+        held = dialog->Edit1->text();
+        Click(dialog->RadioButton2);
+        for (const QString value : {QStringLiteral("-1"), QStringLiteral("65535")}) {
+            ++tries;
+            ReplaceText(dialog->Edit1, value);
+            Click(dialog->Button1);
+            if (!dialog->isVisible()) break;
+        }
+    });
+    editMenuItem();
+    EXPECT_EQ(held, QStringLiteral("256")) << "A's bytes 01 00 read big-endian";
+    EXPECT_EQ(tries, 2);
+    ASSERT_EQ(messages.shown.size(), 3u);
+    EXPECT_TRUE(messages.shown[1].text.startsWith(QStringLiteral("値「-1」は書き込めません。")))
+        << messages.shown[1].text.toStdString();
+    EXPECT_EQ(messages.shown[2].text, QStringLiteral("値を書き換えました。\n") + Q(m_a) +
+                                          QStringLiteral("\n元のﾌｧｲﾙは ") + Q(m_a + ".bak") +
+                                          QStringLiteral(" に残しました。"));
+    EXPECT_EQ(ReadFile(m_a + ".bak"), a);
+    expected = a;
+    expected[16] = '\xff';
+    expected[17] = '\xff';
+    EXPECT_EQ(ReadFile(m_a), expected);
+    EXPECT_EQ(inspector->item(rowOf("u16"), 0)->text(), QStringLiteral("65535"))
+        << "the window shows A as it is now";
 }
 
 TEST(ValueInspector, ChangesAreExactForEveryWidthAndSign)

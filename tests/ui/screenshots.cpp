@@ -31,6 +31,7 @@
 #include "ui/compare/compare.h"
 #include "ui/compare/hex_cursor.h"
 #include "ui/compare/hex_pane.h"
+#include "ui/compare/value_write_dialog.h"
 #include "ui/guarded_application.h"
 #include "ui/main.h"
 #include "ui/res.h"
@@ -246,6 +247,17 @@ void ShootCompareWindow(const std::filesystem::path& folder)
     Form5->DrawGrid1Click(Form5->DrawGrid1->model()->index(row, 0));
     Form5->HexPane1->setFocus();
     Shoot(Form5, "compare_window.png");
+
+    // 値を書き換え... at the caret, its type chosen in the inspector.
+    Form5->StringGrid1->setCurrentCell(6, 1);
+    QTimer::singleShot(300, [] {
+        if (auto* dialog = qobject_cast<ValueWriteDialog*>(QApplication::activeModalWidget())) {
+            dialog->Edit1->setText(QStringLiteral("1000"));
+            Shoot(dialog, "compare_value_dialog.png");
+            dialog->reject();
+        }
+    });
+    Form5->KE2Click();
     Form5->hide();
 }
 

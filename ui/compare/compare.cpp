@@ -32,9 +32,12 @@
 #include "ui/compare/hex_pane.h"
 #include "ui/compare/range_list_model.h"
 #include "ui/compare/value_inspector.h"
+#include "ui/compare/value_write_dialog.h"
+#include "ui/edit/patch_write.h"
 #include "ui/widgets/form_anchors.h"
 #include "ui/widgets/form_fonts.h"
 #include "ui/widgets/open_dialog.h"
+#include "ui/widgets/path_text.h"
 #include "ui/widgets/save_dialog.h"
 #include "ui_compare.h"
 
@@ -85,6 +88,7 @@ TForm5::TForm5(QWidget* parent) : QMainWindow(parent), m_ui(std::make_unique<Ui:
     KC1 = m_ui->KC1;
     E1 = m_ui->E1;
     KE1 = m_ui->KE1;
+    KE2 = m_ui->KE2;
     G1 = m_ui->G1;
     KN1 = m_ui->KN1;
     KP1 = m_ui->KP1;
@@ -167,7 +171,7 @@ TForm5::TForm5(QWidget* parent) : QMainWindow(parent), m_ui(std::make_unique<Ui:
 
     m_encodings = new QActionGroup(this);
     for (QAction* encoding : {KS1, KS2, KS3}) m_encodings->addAction(encoding);
-    for (QAction* needsFiles : {K3, K4, KE1, KN1, KP1, KG1}) needsFiles->setEnabled(false);
+    for (QAction* needsFiles : {K3, K4, KE1, KE2, KN1, KP1, KG1}) needsFiles->setEnabled(false);
     Button2->setEnabled(false);
 
     // The client area is the form's; the window takes it plus the menu bar.
@@ -196,6 +200,11 @@ TForm5::TForm5(QWidget* parent) : QMainWindow(parent), m_ui(std::make_unique<Ui:
     SaveDialog1->SetDefaultExt(QStringLiteral("csv"));
     GotoDialog1 = new GotoDialog(this);
     GotoDialog1->setObjectName(QStringLiteral("GotoDialog1"));
+    ValueWriteDialog1 = new ValueWriteDialog(this);
+    ValueWriteDialog1->setObjectName(QStringLiteral("ValueWriteDialog1"));
+    // The inspector's rows are the types a value can be written as.
+    StringGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    StringGrid1->addAction(KE2);
 
     m_surveyTimer.setInterval(kSurveyRefreshMs);
     m_watchTimer.setInterval(kWatchMs);
@@ -220,6 +229,7 @@ void TForm5::BindEvents()
     connect(K4, &QAction::triggered, this, &TForm5::K4Click);
     connect(KC1, &QAction::triggered, this, &TForm5::KC1Click);
     connect(KE1, &QAction::triggered, this, &TForm5::KE1Click);
+    connect(KE2, &QAction::triggered, this, &TForm5::KE2Click);
     connect(KN1, &QAction::triggered, this, &TForm5::KN1Click);
     connect(KP1, &QAction::triggered, this, &TForm5::KP1Click);
     connect(KG1, &QAction::triggered, this, &TForm5::KG1Click);
@@ -259,7 +269,7 @@ bool TForm5::OpenFiles(const QString& pathA, const QString& pathB)
     Label8->clear();
     Button3->hide();
     ShowFileLabels();
-    for (QAction* needsFiles : {K3, K4, KE1, KN1, KP1, KG1}) needsFiles->setEnabled(m_files.IsOpen());
+    for (QAction* needsFiles : {K3, K4, KE1, KE2, KN1, KP1, KG1}) needsFiles->setEnabled(m_files.IsOpen());
     Button2->setEnabled(m_files.IsOpen());
     if (!opened.Ok()) {
         // The map and the list showed the files that were open before.
@@ -502,6 +512,34 @@ void TForm5::KC1Click()
 void TForm5::KE1Click()
 {
     QApplication::clipboard()->setText(OffsetText(m_cursor->Caret()));
+}
+
+void TForm5::KE2Click()
+{
+    if (!m_files.IsOpen()) return;
+    const std::uint64_t caret = m_cursor->Caret();
+    ValueWriteDialog::Start start;
+    start.offset = caret;
+    start.order = RadioButton2->isChecked() ? quarnel::ByteOrder::Big : quarnel::ByteOrder::Little;
+    for (int side : {CompareFiles::kA, CompareFiles::kB}) {
+        start.paths[side] = m_files.Path(side);
+        const std::vector<std::uint8_t> held = m_files.Read(side, caret, 8);
+        start.held[side].assign(held.begin(), held.end());
+    }
+    // The inspector's current cell: its row a type, its column a file (the
+    // change column counts as B's).
+    const int row = StringGrid1->currentRow();
+    if (row >= 0 && row < static_cast<int>(std::size(quarnel::kValueTypes)))
+        start.type = quarnel::kValueTypes[row];
+    start.side = StringGrid1->currentColumn() == 0 ? CompareFiles::kA : CompareFiles::kB;
+    ValueWriteDialog1->Fill(start);
+    if (ValueWriteDialog1->exec() != QDialog::Accepted) return;
+    const int side = ValueWriteDialog1->Side();
+    const PatchTarget target{PathBytes(m_files.Path(side)),
+                             side == CompareFiles::kA ? QStringLiteral("ﾌｧｲﾙＡ") : QStringLiteral("ﾌｧｲﾙＢ")};
+    const bool inPlace = ValueWriteDialog1->InPlace();
+    if (WritePatchInto(this, target, ValueWriteDialog1->Plan(), inPlace, m_progress, Hook()) == 0 && inPlace)
+        Reload();
 }
 
 void TForm5::KN1Click()

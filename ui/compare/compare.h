@@ -19,6 +19,7 @@
 
 class DiffMap;
 class GotoDialog;
+class ValueWriteDialog;
 class HexCursor;
 class HexPane;
 class QAction;
@@ -63,6 +64,7 @@ public:
     // What can be done at the caret; the panes' context menu is this menu.
     QMenu* E1 = nullptr;
     QAction* KE1 = nullptr;  // ｵﾌｾｯﾄをｺﾋﾟｰ
+    QAction* KE2 = nullptr;  // 値を書き換え..., also the inspector's context menu
     QMenu* G1 = nullptr;
     QAction* KN1 = nullptr;  // 次の相違, F6
     QAction* KP1 = nullptr;  // 前の相違, Shift+F6
@@ -96,6 +98,7 @@ public:
     TOpenDialog* OpenDialog1 = nullptr;
     SaveDialog* SaveDialog1 = nullptr;  // the ranges' CSV
     GotoDialog* GotoDialog1 = nullptr;
+    ValueWriteDialog* ValueWriteDialog1 = nullptr;
 
     // Shows `pathA` and `pathB` (as typed), from their start: reads nothing
     // but the rows in sight, and starts the survey of the whole files (the
@@ -124,6 +127,10 @@ public:
     void K4Click();
     void KC1Click();
     void KE1Click();
+    // Writes a value at the caret into file A or B (the inspector's current
+    // row and column choose the type and file first), then shows the files
+    // again if one of them was written in place.
+    void KE2Click();
     void KN1Click();
     void KP1Click();
     void KG1Click();

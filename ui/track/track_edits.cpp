@@ -82,11 +82,6 @@ void TellFailure(const EditSubject& subject, const quarnel::EditOutcome& outcome
 
 }  // namespace
 
-std::string PatchedCopyPath(const std::string& path)
-{
-    return quarnel::NameBeside(path, "-patched");
-}
-
 std::string ProbeCopyPath(const std::string& path)
 {
     return quarnel::NameBeside(path, "-probe");
@@ -95,24 +90,9 @@ std::string ProbeCopyPath(const std::string& path)
 int WritePatch(QWidget* parent, const EditSubject& subject, const quarnel::PatchPlan& plan, bool inPlace,
                const TrackSaveProgress& progress)
 {
-    quarnel::PatchSource source;
-    if (!OpenSnapshot(subject, quarnel::ValueSize(subject.request.spec.type), source)) return 1;
-    const std::string target = inPlace ? source.Path() : PatchedCopyPath(source.Path());
-    const quarnel::EditOutcome outcome =
-        RunEdit(parent, QStringLiteral("書き換え中"), QStringLiteral("値を書き換えています。"), progress,
-                [&](quarnel::SearchProgress& hook) {
-                    return inPlace ? quarnel::PatchInPlace(source, plan, &hook)
-                                   : quarnel::SavePatchedCopy(source, plan, target, &hook);
-                });
-    if (!outcome.Ok()) {
-        TellFailure(subject, outcome, QStringLiteral("書き換えを中止しました。"));
-        return 1;
-    }
-    QString text = QStringLiteral("値を書き換えました。\n%1").arg(PathText(target));
-    if (!outcome.backup.empty())
-        text += QStringLiteral("\n元のﾌｧｲﾙは %1 に残しました。").arg(PathText(outcome.backup));
-    Application->MessageBox(text);
-    return 0;
+    const PatchTarget target{subject.request.paths[subject.snapshot],
+                             QStringLiteral("ﾌｧｲﾙ%1").arg(subject.snapshot + 1)};
+    return WritePatchInto(parent, target, plan, inPlace, progress.tracker, progress.hook);
 }
 
 std::optional<quarnel::ProbePlan> WriteProbe(QWidget* parent, const EditSubject& subject,

@@ -15,6 +15,7 @@
 #include "core/edit/patch_plan.h"
 #include "core/edit/probe.h"
 #include "core/search/track_request.h"
+#include "ui/edit/patch_write.h"
 #include "ui/track/track_saves.h"
 
 class QWidget;
@@ -33,9 +34,8 @@ struct EditSubject {
 // and a value is written to a handful of places, not a table's worth.
 inline constexpr std::size_t kMaxEditedCandidates = 10'000;
 
-// Where a patch of the snapshot at `path` goes when it is written into a
-// copy: "<name>-patched<ext>" beside it; a probe's copy: "<name>-probe<ext>".
-[[nodiscard]] std::string PatchedCopyPath(const std::string& path);
+// Where a probe's copy of the snapshot at `path` goes: "<name>-probe<ext>"
+// beside it (a patch's copy: PatchedCopyPath).
 [[nodiscard]] std::string ProbeCopyPath(const std::string& path);
 
 // Writes `plan` (checked for overlaps) into the subject's snapshot: into
