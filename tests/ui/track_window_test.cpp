@@ -1293,6 +1293,9 @@ TEST_F(TrackWindowTest, ACountOfWhatIsSearchedAndAStopThatIsNoError)
     WhenModalOfClassShows("ProgressDialog", [&](QWidget* modal) {
         countWhileSearching = Form4->Label4->text();
         rowsWhileSearching = Form4->DrawGrid1->model()->rowCount();
+        // A block or more searched first, however loaded the machine, so
+        // that the stop has a narrowing to show.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return slow.Blocks() >= 2; }, 20000));
         Click(static_cast<ProgressDialog*>(modal)->Button1);
     });
     MessageBoxCatcher messages;
