@@ -360,6 +360,19 @@ TEST(RangesCli, FailuresNameTheFileAndTheReason)
     EXPECT_EQ(full.err, "ﾌｧｲﾙが保存できません。\nquarnel-cli: /dev/full: No space left on device\n");
 }
 
+// A report with its timestamp, the line after the two paths and the
+// sentence, left out: two runs a second apart do not share it.
+std::string WithoutTimestamp(const std::string& report)
+{
+    std::size_t at = 0;
+    for (int line = 0; line < 3 && at != std::string::npos; ++line) {
+        at = report.find('\n', at);
+        if (at != std::string::npos) ++at;
+    }
+    const std::size_t end = at == std::string::npos ? at : report.find('\n', at);
+    return end == std::string::npos ? report : report.substr(0, at) + report.substr(end);
+}
+
 // -o replaces a file with the bytes standard output would get; a file with a
 // second name is written in place, whole, and stays one file.
 TEST(RangesCli, AnOutputFileHoldsWhatStandardOutputWouldGet)
@@ -377,9 +390,13 @@ TEST(RangesCli, AnOutputFileHoldsWhatStandardOutputWouldGet)
             const Result saved = RunCli(dir, {"ranges", form, "-o", out, a, b});
             EXPECT_EQ(saved.status, 0);
             EXPECT_EQ(saved.out, "");
-            EXPECT_EQ(ReadFile(out), shown.out);
+            // The CSV and the JSON have no timestamp, the report has one.
+            const auto same = [&](const std::string& text) {
+                return std::string(form) == "--utf8" ? WithoutTimestamp(text) : text;
+            };
+            EXPECT_EQ(same(ReadFile(out)), same(shown.out));
             if (linked) {
-                EXPECT_EQ(ReadFile(dir.File("link")), shown.out);
+                EXPECT_EQ(same(ReadFile(dir.File("link"))), same(shown.out));
             }
         }
     }
