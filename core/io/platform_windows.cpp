@@ -145,6 +145,13 @@ FileStatus StatusOf(HANDLE handle)
         status.device = info.dwVolumeSerialNumber;
         status.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
         status.mode = info.dwFileAttributes & FILE_ATTRIBUTE_READONLY ? 0444 : 0666;
+        {
+            // 100-nanosecond steps since 1601.
+            constexpr std::int64_t kFrom1601 = 116444736000000000;
+            const std::int64_t ticks = static_cast<std::int64_t>(
+                (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime);
+            status.modified = (ticks - kFrom1601) * 100;
+        }
         return status;
     default: break;
     }
@@ -672,6 +679,52 @@ void RandomBytes(unsigned char* bytes, std::size_t size)
         mix = mix * 6364136223846793005u + 1442695040888963407u;
         bytes[i] = static_cast<unsigned char>(mix >> 56);
     }
+}
+
+// ---- Copies and digests
+
+std::error_code CopyFileCheaply(const std::string& from, const std::string& to)
+{
+    // CopyFileW takes the system's cheapest way (block cloning on ReFS) and
+    // removes a partial copy when it fails.
+    if (!::CopyFileW(Wide(from).c_str(), Wide(to).c_str(), TRUE)) return LastError();
+    return {};
+}
+
+struct Sha256::State {
+    BCRYPT_HASH_HANDLE hash = nullptr;
+};
+
+Sha256::Sha256() : m_state(new State)
+{
+    if (!BCRYPT_SUCCESS(::BCryptCreateHash(BCRYPT_SHA256_ALG_HANDLE, &m_state->hash, nullptr, 0, nullptr, 0,
+                                           BCRYPT_HASH_REUSABLE_FLAG)))
+        m_state->hash = nullptr;
+}
+
+Sha256::~Sha256()
+{
+    if (m_state->hash) ::BCryptDestroyHash(m_state->hash);
+    delete m_state;
+}
+
+void Sha256::Add(const void* bytes, std::size_t size)
+{
+    const auto* at = static_cast<const unsigned char*>(bytes);
+    while (size > 0 && m_state->hash) {
+        const ULONG piece = static_cast<ULONG>(std::min<std::size_t>(size, 1u << 30));
+        std::ignore = ::BCryptHashData(m_state->hash, const_cast<PUCHAR>(at), piece, 0);
+        at += piece;
+        size -= piece;
+    }
+}
+
+std::string Sha256::Finish()
+{
+    std::string digest(32, '\0');
+    if (m_state->hash)
+        std::ignore = ::BCryptFinishHash(m_state->hash, reinterpret_cast<PUCHAR>(digest.data()), 32, 0);
+    return digest;
 }
 
 // ---- The program's surroundings
