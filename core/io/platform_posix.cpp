@@ -1,12 +1,12 @@
 // The platform layer on Linux (POSIX and the few Linux calls that make saves
 // and sparse files cheap: O_TMPFILE, fallocate, SEEK_DATA).
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <nettle/sha2.h>
-#include <sys/ioctl.h>
 #include <langinfo.h>
+#include <linux/fs.h>
 #include <linux/magic.h>
+#include <nettle/sha2.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/resource.h>

@@ -148,8 +148,9 @@ FileStatus StatusOf(HANDLE handle)
         {
             // 100-nanosecond steps since 1601.
             constexpr std::int64_t kFrom1601 = 116444736000000000;
-            const std::int64_t ticks = static_cast<std::int64_t>(
-                (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime);
+            const std::int64_t ticks =
+                static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                          info.ftLastWriteTime.dwLowDateTime);
             status.modified = (ticks - kFrom1601) * 100;
         }
         return status;

@@ -78,8 +78,8 @@ std::string UtcTimeText(std::int64_t nanoseconds)
     unsigned month = 0, day = 0;
     CivilFromDays(days, year, month, day);
     char text[40];
-    std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", static_cast<long long>(year), month,
-                  day, static_cast<long long>(rest / 3600), static_cast<long long>(rest / 60 % 60),
+    std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", static_cast<long long>(year),
+                  month, day, static_cast<long long>(rest / 3600), static_cast<long long>(rest / 60 % 60),
                   static_cast<long long>(rest % 60));
     return text;
 }
@@ -100,7 +100,8 @@ std::error_code DescribeSnapshot(WorkspaceSnapshot& snapshot, SearchProgress* pr
     return {};
 }
 
-std::vector<SnapshotCheck> CheckSnapshots(std::span<const WorkspaceSnapshot> snapshots, SearchProgress* progress)
+std::vector<SnapshotCheck> CheckSnapshots(std::span<const WorkspaceSnapshot> snapshots,
+                                          SearchProgress* progress)
 {
     std::vector<SnapshotCheck> checks(snapshots.size());
     std::uint64_t total = 0;

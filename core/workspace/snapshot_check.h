@@ -25,21 +25,22 @@ class SearchProgress;
 
 // The file's size, digest and time of its last change ("YYYY-MM-DDTHH:MM:SSZ")
 // into `snapshot`, whose path names it.
-[[nodiscard]] std::error_code DescribeSnapshot(WorkspaceSnapshot& snapshot, SearchProgress* progress = nullptr);
+[[nodiscard]] std::error_code DescribeSnapshot(WorkspaceSnapshot& snapshot,
+                                               SearchProgress* progress = nullptr);
 
 // A time in nanoseconds since 1970 as "YYYY-MM-DDTHH:MM:SSZ".
 [[nodiscard]] std::string UtcTimeText(std::int64_t nanoseconds);
 
 enum class SnapshotState : std::uint8_t {
     Unchecked,
-    Same,      // its size and digest are as the workspace holds them
-    Changed,   // its size or digest differ (see `detail`)
-    Missing,   // no file there now, or one that cannot be read (see `error`)
+    Same,     // its size and digest are as the workspace holds them
+    Changed,  // its size or digest differ (see `detail`)
+    Missing,  // no file there now, or one that cannot be read (see `error`)
 };
 
 struct SnapshotCheck {
     SnapshotState state = SnapshotState::Unchecked;
-    std::error_code error;  // Missing: why it could not be read
+    std::error_code error;   // Missing: why it could not be read
     std::uint64_t size = 0;  // Changed: its size now
 };
 

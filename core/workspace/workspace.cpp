@@ -64,7 +64,8 @@ bool IsKind(const Json& value, Kind kind)
 const Json& Member(const Json& object, const char* name, Kind kind, const std::string& where)
 {
     const auto found = object.find(name);
-    if (found == object.end() || !IsKind(*found, kind)) throw Refusal{WorkspaceFault::MissingField, where + name};
+    if (found == object.end() || !IsKind(*found, kind))
+        throw Refusal{WorkspaceFault::MissingField, where + name};
     return *found;
 }
 
@@ -124,7 +125,8 @@ WorkspaceSearch ReadSearch(const Json& json)
 WorkspaceSnapshot ReadSnapshot(const Json& json, std::size_t index, const std::string& folder)
 {
     const std::string where = "snapshots[" + std::to_string(index) + "].";
-    if (!json.is_object()) throw Refusal{WorkspaceFault::MissingField, "snapshots[" + std::to_string(index) + "]"};
+    if (!json.is_object())
+        throw Refusal{WorkspaceFault::MissingField, "snapshots[" + std::to_string(index) + "]"};
     WorkspaceSnapshot snapshot;
     const std::string stored = Text(json, "path", where);
     const std::optional<std::string> path = ResolvedPath(stored, folder);
@@ -216,7 +218,8 @@ std::string WorkspaceJson(const Workspace& workspace, const std::string& workspa
     }
     json["snapshots"] = std::move(snapshots);
     if (workspace.narrowing) {
-        json["narrowing"] = {{"searched", workspace.narrowing->searched}, {"counts", workspace.narrowing->counts}};
+        json["narrowing"] = {{"searched", workspace.narrowing->searched},
+                             {"counts", workspace.narrowing->counts}};
     } else {
         json["narrowing"] = nullptr;
     }
@@ -254,7 +257,8 @@ std::variant<Workspace, WorkspaceReadError> LoadWorkspace(const std::string& pat
     if (const std::error_code error = platform::Status(file, status))
         return WorkspaceReadError{WorkspaceFault::Unreadable, path, error};
     if (status.kind == platform::FileKind::Directory)
-        return WorkspaceReadError{WorkspaceFault::Unreadable, path, std::make_error_code(std::errc::is_a_directory)};
+        return WorkspaceReadError{WorkspaceFault::Unreadable, path,
+                                  std::make_error_code(std::errc::is_a_directory)};
     if (status.kind != platform::FileKind::Regular || status.size > kMaxWorkspaceBytes)
         return WorkspaceReadError{WorkspaceFault::NotJson, "not a workspace", {}};
     std::string text;
@@ -266,7 +270,8 @@ std::variant<Workspace, WorkspaceReadError> LoadWorkspace(const std::string& pat
         if (got == 0) break;
         text.append(buffer, got);
         offset += got;
-        if (text.size() > kMaxWorkspaceBytes) return WorkspaceReadError{WorkspaceFault::NotJson, "not a workspace", {}};
+        if (text.size() > kMaxWorkspaceBytes)
+            return WorkspaceReadError{WorkspaceFault::NotJson, "not a workspace", {}};
     }
     return ParseWorkspace(text, path);
 }
@@ -294,7 +299,8 @@ std::string DescribeWorkspaceError(const WorkspaceReadError& error)
                std::to_string(kWorkspaceVersion) + ")";
     case WorkspaceFault::MissingField: return "a member is missing or of the wrong kind: " + error.detail;
     case WorkspaceFault::BadValue: return "a member holds what the format does not know: " + error.detail;
-    case WorkspaceFault::EscapingPath: return "a relative path leads out of the workspace's folder: " + error.detail;
+    case WorkspaceFault::EscapingPath:
+        return "a relative path leads out of the workspace's folder: " + error.detail;
     case WorkspaceFault::Unreadable: return platform::ErrorText(error.error);
     }
     return {};

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 #include <optional>
-#include <system_error>
 #include <string>
+#include <system_error>
 #include <variant>
 #include <vector>
 
@@ -32,6 +32,8 @@ struct WorkspaceSnapshot {
     std::string label;
     std::string note;
     std::string condition = "*";  // as the user typed it
+
+    bool operator==(const WorkspaceSnapshot&) const = default;
 };
 
 // What the search looks for, as the window's selectors and the companion's
@@ -42,6 +44,8 @@ struct WorkspaceSearch {
     ByteOrders orders = ByteOrders::Little;  // OneType: Little or Big
     TextEncoding encoding = TextEncoding::Cp932;
     bool aligned = false;
+
+    bool operator==(const WorkspaceSearch&) const = default;
 };
 
 // The candidates the last search left after each snapshot, and of how many
@@ -49,6 +53,8 @@ struct WorkspaceSearch {
 struct WorkspaceNarrowing {
     std::uint64_t searched = 0;
     std::vector<std::uint64_t> counts;
+
+    bool operator==(const WorkspaceNarrowing&) const = default;
 };
 
 // The file being watched and where its snapshots go.
@@ -56,6 +62,8 @@ struct WorkspaceWatch {
     std::string file;
     std::string folder;
     int settleMs = 500;
+
+    bool operator==(const WorkspaceWatch&) const = default;
 };
 
 struct Workspace {
