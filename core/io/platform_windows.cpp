@@ -693,19 +693,27 @@ std::error_code CopyFileCheaply(const std::string& from, const std::string& to)
 }
 
 struct Sha256::State {
+    BCRYPT_ALG_HANDLE algorithm = nullptr;
     BCRYPT_HASH_HANDLE hash = nullptr;
+
+    void Begin()
+    {
+        if (algorithm && !BCRYPT_SUCCESS(::BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0)))
+            hash = nullptr;
+    }
 };
 
 Sha256::Sha256() : m_state(new State)
 {
-    if (!BCRYPT_SUCCESS(::BCryptCreateHash(BCRYPT_SHA256_ALG_HANDLE, &m_state->hash, nullptr, 0, nullptr, 0,
-                                           BCRYPT_HASH_REUSABLE_FLAG)))
-        m_state->hash = nullptr;
+    if (!BCRYPT_SUCCESS(::BCryptOpenAlgorithmProvider(&m_state->algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)))
+        m_state->algorithm = nullptr;
+    m_state->Begin();
 }
 
 Sha256::~Sha256()
 {
     if (m_state->hash) ::BCryptDestroyHash(m_state->hash);
+    if (m_state->algorithm) ::BCryptCloseAlgorithmProvider(m_state->algorithm, 0);
     delete m_state;
 }
 
@@ -723,8 +731,12 @@ void Sha256::Add(const void* bytes, std::size_t size)
 std::string Sha256::Finish()
 {
     std::string digest(32, '\0');
-    if (m_state->hash)
+    if (m_state->hash) {
         std::ignore = ::BCryptFinishHash(m_state->hash, reinterpret_cast<PUCHAR>(digest.data()), 32, 0);
+        ::BCryptDestroyHash(m_state->hash);
+        m_state->hash = nullptr;
+    }
+    m_state->Begin();
     return digest;
 }
 
