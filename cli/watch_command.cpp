@@ -35,9 +35,9 @@ constexpr std::string_view kWatchDetails =
     "mid-write is taken again, and kept only when it differs from the last one.\n"
     "It prints a line per snapshot kept: its path, size and time (UTC), by tabs.\n"
     "  --settle MS  how long FILE must stay unchanged, in milliseconds (default 500)\n"
-    "  --into DIR   the folder for the snapshots, made when missing (default: beside\n"
-    "               the workspace, WORKSPACE's name with -snapshots; without one,\n"
-    "               beside FILE, FILE's name with -snapshots)\n"
+    "  --into DIR   the folder for the snapshots, made when missing (default:\n"
+    "               NAME-snapshots beside the workspace NAME.quarnel; without one,\n"
+    "               FILE-snapshots beside FILE)\n"
     "  --workspace WORKSPACE  add each snapshot to WORKSPACE (made when missing),\n"
     "               with the condition * and its time as its label\n";
 

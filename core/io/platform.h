@@ -189,23 +189,6 @@ void RemovePendingFiles() noexcept;
 // on Windows. A failed copy leaves no `to` behind.
 [[nodiscard]] std::error_code CopyFileCheaply(const std::string& from, const std::string& to);
 
-// A SHA-256 digest, fed in pieces: nettle on Linux, BCrypt on Windows.
-class Sha256 {
-public:
-    Sha256();
-    ~Sha256();
-    Sha256(const Sha256&) = delete;
-    Sha256& operator=(const Sha256&) = delete;
-
-    void Add(const void* bytes, std::size_t size);
-    // The digest of everything added; the hasher then starts anew.
-    [[nodiscard]] std::string Finish();  // 32 bytes
-
-private:
-    struct State;
-    State* m_state;
-};
-
 // ---- Memory, time, randomness
 
 // The machine's memory in bytes, or none.

@@ -4,7 +4,6 @@
 #include <langinfo.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
-#include <nettle/sha2.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -549,7 +548,7 @@ std::error_code OpenSpillFile(File& file)
     return {};
 }
 
-// ---- Copies and digests
+// ---- Copies
 
 namespace {
 
@@ -604,32 +603,6 @@ std::error_code CopyFileCheaply(const std::string& from, const std::string& to)
         ::unlink(to.c_str());
     }
     return error;
-}
-
-struct Sha256::State {
-    sha256_ctx context;
-};
-
-Sha256::Sha256() : m_state(new State)
-{
-    sha256_init(&m_state->context);
-}
-
-Sha256::~Sha256()
-{
-    delete m_state;
-}
-
-void Sha256::Add(const void* bytes, std::size_t size)
-{
-    sha256_update(&m_state->context, size, static_cast<const std::uint8_t*>(bytes));
-}
-
-std::string Sha256::Finish()
-{
-    std::string digest(SHA256_DIGEST_SIZE, '\0');
-    sha256_digest(&m_state->context, SHA256_DIGEST_SIZE, reinterpret_cast<std::uint8_t*>(digest.data()));
-    return digest;
 }
 
 // ---- Memory, time, randomness

@@ -682,7 +682,7 @@ void RandomBytes(unsigned char* bytes, std::size_t size)
     }
 }
 
-// ---- Copies and digests
+// ---- Copies
 
 std::error_code CopyFileCheaply(const std::string& from, const std::string& to)
 {
@@ -690,54 +690,6 @@ std::error_code CopyFileCheaply(const std::string& from, const std::string& to)
     // removes a partial copy when it fails.
     if (!::CopyFileW(Wide(from).c_str(), Wide(to).c_str(), TRUE)) return LastError();
     return {};
-}
-
-struct Sha256::State {
-    BCRYPT_ALG_HANDLE algorithm = nullptr;
-    BCRYPT_HASH_HANDLE hash = nullptr;
-
-    void Begin()
-    {
-        if (algorithm && !BCRYPT_SUCCESS(::BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0)))
-            hash = nullptr;
-    }
-};
-
-Sha256::Sha256() : m_state(new State)
-{
-    if (!BCRYPT_SUCCESS(::BCryptOpenAlgorithmProvider(&m_state->algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)))
-        m_state->algorithm = nullptr;
-    m_state->Begin();
-}
-
-Sha256::~Sha256()
-{
-    if (m_state->hash) ::BCryptDestroyHash(m_state->hash);
-    if (m_state->algorithm) ::BCryptCloseAlgorithmProvider(m_state->algorithm, 0);
-    delete m_state;
-}
-
-void Sha256::Add(const void* bytes, std::size_t size)
-{
-    const auto* at = static_cast<const unsigned char*>(bytes);
-    while (size > 0 && m_state->hash) {
-        const ULONG piece = static_cast<ULONG>(std::min<std::size_t>(size, 1u << 30));
-        std::ignore = ::BCryptHashData(m_state->hash, const_cast<PUCHAR>(at), piece, 0);
-        at += piece;
-        size -= piece;
-    }
-}
-
-std::string Sha256::Finish()
-{
-    std::string digest(32, '\0');
-    if (m_state->hash) {
-        std::ignore = ::BCryptFinishHash(m_state->hash, reinterpret_cast<PUCHAR>(digest.data()), 32, 0);
-        ::BCryptDestroyHash(m_state->hash);
-        m_state->hash = nullptr;
-    }
-    m_state->Begin();
-    return digest;
 }
 
 // ---- The program's surroundings

@@ -6,6 +6,7 @@
 
 #include "core/base/search_progress.h"
 #include "core/io/platform.h"
+#include "core/io/sha256.h"
 
 namespace quarnel {
 namespace {
@@ -48,7 +49,7 @@ std::error_code HashFile(const std::string& path, std::string& digest, SearchPro
     platform::FileStatus status;
     if (const std::error_code error = platform::Status(file, status)) return error;
     if (status.kind == platform::FileKind::Directory) return std::make_error_code(std::errc::is_a_directory);
-    platform::Sha256 hash;
+    Sha256 hash;
     const auto buffer = std::make_unique<char[]>(kBlock);
     for (std::uint64_t offset = 0;;) {
         if (progress && !progress->Continue({before + offset, total, 0}))

@@ -135,7 +135,8 @@ WorkspaceSnapshot ReadSnapshot(const Json& json, std::size_t index, const std::s
     snapshot.size = Count(json, "size", where);
     snapshot.sha256 = Text(json, "sha256", where);
     // Empty: a snapshot whose file could not be read when it was saved.
-    if (!snapshot.sha256.empty() && !IsDigest(snapshot.sha256)) throw Refusal{WorkspaceFault::BadValue, where + "sha256"};
+    if (!snapshot.sha256.empty() && !IsDigest(snapshot.sha256))
+        throw Refusal{WorkspaceFault::BadValue, where + "sha256"};
     snapshot.time = OptionalText(json, "time", where);
     snapshot.label = OptionalText(json, "label", where);
     snapshot.note = OptionalText(json, "note", where);

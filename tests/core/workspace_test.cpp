@@ -3,9 +3,11 @@
 // that changed or went missing found by the check.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <variant>
 
+#include "core/io/sha256.h"
 #include "core/workspace/snapshot_check.h"
 #include "core/workspace/workspace.h"
 #include "core/workspace/workspace_paths.h"
@@ -35,6 +37,53 @@ Workspace Loaded(const std::string& path)
         return {};
     }
     return std::get<Workspace>(read);
+}
+
+std::string Hex(const std::string& bytes)
+{
+    std::string text;
+    for (const char byte : bytes) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(byte));
+        text += digits;
+    }
+    return text;
+}
+
+TEST(Workspace, Sha256MatchesKnownDigestsAtEveryPaddingEdgeFedWholeOrBytewise)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* digest;
+    };
+    const Case cases[] = {
+        {"Empty", "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"Abc", "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"FipsTwoBlocks", "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {"Bytes55", std::string(55, 'x'), "d5e285683cd4efc02d021a5c62014694958901005d6f71e89e0989fac77e4072"},
+        {"Bytes56", std::string(56, 'x'), "04c26261370ee7541549d16dee320c723e3fd14671e66a099afe0a377c16888e"},
+        {"Bytes63", std::string(63, 'x'), "75220b47218278e656f2013bb8f0c455a25eaf01e86c64924e9d48d89776d6f2"},
+        {"Bytes64", std::string(64, 'x'), "7ce100971f64e7001e8fe5a51973ecdfe1ced42befe7ee8d5fd6219506b5393c"},
+        {"Bytes65", std::string(65, 'x'), "9537c5fdf120482f7d58d25e9ed583f52c02b4e304ea814db1633ad565aed7e9"},
+        {"Bytes119", std::string(119, 'x'),
+         "000b48d4edf0fa7bee3c6236ecd2785baa5db4eeb8bb54341b029e0d9fa5fb0c"},
+        {"Bytes120", std::string(120, 'x'),
+         "13f05a0b594787f5ecd315edc96141bd3243203d1b7d4f0836f37308b276ba98"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sha256 whole;
+        whole.Add(c.text.data(), c.text.size());
+        EXPECT_EQ(Hex(whole.Finish()), c.digest);
+        Sha256 bytewise;
+        for (const char byte : c.text) bytewise.Add(&byte, 1);
+        EXPECT_EQ(Hex(bytewise.Finish()), c.digest);
+        // Finish starts it anew.
+        whole.Add(c.text.data(), c.text.size());
+        EXPECT_EQ(Hex(whole.Finish()), c.digest);
+    }
 }
 
 TEST(Workspace, DigestIsSha256OfTheWholeFile)
