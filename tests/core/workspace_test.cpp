@@ -23,7 +23,8 @@ using testing::TempDir;
 WorkspaceSnapshot Described(const std::string& path, const std::string& condition = "*")
 {
     WorkspaceSnapshot snapshot;
-    snapshot.path = path;
+    // As a workspace reads paths back: absolute, in the system's own form.
+    snapshot.path = AbsolutePath(path);
     snapshot.condition = condition;
     EXPECT_FALSE(DescribeSnapshot(snapshot)) << path;
     return snapshot;
@@ -122,7 +123,8 @@ TEST(Workspace, RoundTripKeepsEveryMemberAndWritesPathsBelowItRelative)
     workspace.search = {TrackSubject::EveryType, ValueType::U32, ByteOrders::Both, TextEncoding::Utf16Be,
                         true};
     workspace.narrowing = WorkspaceNarrowing{4, {4, 1, 1}};
-    workspace.watch = WorkspaceWatch{dir.File("live.dat"), dir.File("snaps"), 250};
+    workspace.watch =
+        WorkspaceWatch{AbsolutePath(dir.File("live.dat")), AbsolutePath(dir.File("snaps")), 250};
 
     const std::string path = dir.File("game.quarnel");
     ASSERT_FALSE(SaveWorkspace(workspace, path));
@@ -133,8 +135,11 @@ TEST(Workspace, RoundTripKeepsEveryMemberAndWritesPathsBelowItRelative)
     EXPECT_NE(json.find("\"version\": 1"), std::string::npos);
     EXPECT_NE(json.find("\"path\": \"snaps/001-save.dat\""), std::string::npos);
     EXPECT_NE(json.find("\"folder\": \"snaps\""), std::string::npos);
-    EXPECT_NE(json.find("\"path\": \"" + AbsolutePath(elsewhere.File("other.dat")) + "\""),
-              std::string::npos);
+    std::string outside = AbsolutePath(elsewhere.File("other.dat"));
+    // JSON doubles the backslashes of a Windows path.
+    for (std::size_t at = 0; (at = outside.find('\\', at)) != std::string::npos; at += 2)
+        outside.insert(at, 1, '\\');
+    EXPECT_NE(json.find("\"path\": \"" + outside + "\""), std::string::npos) << json;
     EXPECT_NE(json.find("\"sha256\": \"88d4266fd4e6338d13b845fcf289579d209c897823b9217da3e161936f031589\""),
               std::string::npos);
 }
