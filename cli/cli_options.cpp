@@ -2,6 +2,7 @@
 // diff" or "--mode=diff"), each value checked where it is read.
 #include "cli/cli_options.h"
 #include "cli/usage.h"
+#include "cli/workspace_track.h"
 
 #include <getopt.h>
 
@@ -112,6 +113,7 @@ enum TrackOption : int {
     kByteOrder,
     kEncoding,
     kStats,
+    kWorkspace,
 };
 
 constexpr option kTrackOptions[] = {
@@ -122,6 +124,7 @@ constexpr option kTrackOptions[] = {
     {"aligned", no_argument, nullptr, kAligned},
     {"csv", no_argument, nullptr, kCsv},
     {"stats", no_argument, nullptr, kStats},
+    {"workspace", required_argument, nullptr, kWorkspace},
     {"utf8", no_argument, nullptr, kUtf8},
     {"progress", no_argument, nullptr, kProgress},
     {"no-progress", no_argument, nullptr, kNoProgress},
@@ -177,6 +180,45 @@ std::optional<int> SettleOrders(TrackSpec& spec, std::optional<ByteOrders> order
     return std::nullopt;
 }
 
+// track --workspace: the workspace's snapshots, conditions and search, each
+// option given overriding the workspace's.
+std::optional<int> TrackWorkspace(const std::string& path, std::optional<TypeChoice> type,
+                                  std::optional<ByteOrders> orders, bool bigEndian,
+                                  std::optional<TextEncoding> encoding, TrackRequest& track,
+                                  CliOptions& options)
+{
+    std::variant<Workspace, int> loaded = LoadCheckedWorkspace(path);
+    if (const int* status = std::get_if<int>(&loaded)) return *status;
+    const Workspace& workspace = std::get<Workspace>(loaded);
+    const WorkspaceSearch& saved = workspace.search;
+    if (!type) type = TypeChoice{saved.subject, saved.type};
+    track.spec.subject = type->subject;
+    track.spec.type = type->type;
+    if (!orders && !bigEndian && !encoding) {
+        if (type->subject == TrackSubject::Text) {
+            encoding = saved.encoding;
+        } else if (type->subject == TrackSubject::EveryType || saved.orders != ByteOrders::Both) {
+            orders = saved.orders;
+        }
+    }
+    if (const std::optional<int> status = SettleOrders(track.spec, orders, bigEndian, encoding))
+        return status;
+    track.spec.aligned = track.spec.aligned || saved.aligned;
+    std::vector<std::string> conditions;
+    for (const WorkspaceSnapshot& snapshot : workspace.snapshots) {
+        track.paths.push_back(snapshot.path);
+        conditions.push_back(snapshot.condition);
+    }
+    const ConditionsRead read = ReadConditions(track.spec, conditions);
+    if (!read.Ok()) {
+        std::cerr << "quarnel-cli: " << path << ": " << read.error << '\n';
+        return 1;
+    }
+    track.countNarrowing = options.stats;
+    options.track = std::move(track);
+    return std::nullopt;
+}
+
 // "track": its options come before the first snapshot ("+" stops getopt
 // there), so that a condition such as -5 is never read as an option.
 std::optional<int> ParseTrack(int argc, char** argv, CliOptions& options)
@@ -186,6 +228,7 @@ std::optional<int> ParseTrack(int argc, char** argv, CliOptions& options)
     std::optional<ByteOrders> orders;
     std::optional<TextEncoding> encoding;
     bool bigEndian = false;
+    std::string workspacePath;
     for (;;) {
         const int c = getopt_long(argc, argv, "+:o:h", kTrackOptions, nullptr);
         if (c == -1) break;
@@ -213,6 +256,10 @@ std::optional<int> ParseTrack(int argc, char** argv, CliOptions& options)
         case kAligned: track.spec.aligned = true; break;
         case kCsv: options.csv = true; break;
         case kStats: options.stats = true; break;
+        case kWorkspace:
+            if (value.empty()) return UsageError("--workspace needs a file name");
+            workspacePath = value;
+            break;
         case kHelp: options.help = true; return std::nullopt;
         case ':': {
             for (const option& entry : kTrackOptions) {
@@ -223,6 +270,11 @@ std::optional<int> ParseTrack(int argc, char** argv, CliOptions& options)
         }
         default: return UsageError("unknown argument: " + std::string(argv[optind - 1]));
         }
+    }
+    if (!workspacePath.empty()) {
+        if (optind < argc)
+            return UsageError("track --workspace takes no FILE COND: " + std::string(argv[optind]));
+        return TrackWorkspace(workspacePath, type, orders, bigEndian, encoding, track, options);
     }
     if (!type) return UsageError("track needs --type");
     track.spec.subject = type->subject;

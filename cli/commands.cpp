@@ -10,10 +10,12 @@ const Command& SearchCommand();
 const Command& RangesCommand();
 const Command& PatchCommand();
 const Command& ProbeCommand();
+const Command& WatchCommand();
 
 std::span<const Command> Commands()
 {
-    static const std::array commands = {SearchCommand(), RangesCommand(), PatchCommand(), ProbeCommand()};
+    static const std::array commands = {SearchCommand(), RangesCommand(), PatchCommand(), ProbeCommand(),
+                                        WatchCommand()};
     return commands;
 }
 

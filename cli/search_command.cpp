@@ -33,7 +33,8 @@ constexpr std::string_view kSearchSynopsis =
     "                   [-o REPORT] [--utf8] [--progress | --no-progress]\n"
     "       quarnel-cli track --type T [--byte-order le|be|both] [--big-endian]\n"
     "                   [--encoding E] [--aligned] [--csv] [--stats] [-o REPORT]\n"
-    "                   [--utf8] [--progress | --no-progress] FILE COND [FILE COND]...\n";
+    "                   [--utf8] [--progress | --no-progress] FILE COND [FILE COND]...\n"
+    "       quarnel-cli track --workspace WORKSPACE [--type T] [other options of track]\n";
 constexpr std::string_view kSearchDetails =
     "  --mode       value (0): offsets of FILE holding --value-a (file --target)\n"
     "               pair (1): A holds --value-a and B holds --value-b\n"
@@ -61,6 +62,9 @@ constexpr std::string_view kSearchDetails =
     "               type,order first; text: the texts)\n"
     "  --stats      tell on standard error how many candidates each snapshot left\n"
     "               (any: each type in each byte order counts)\n"
+    "  --workspace WORKSPACE  the snapshots, conditions, type, byte order, encoding\n"
+    "               and alignment of a workspace; an option given overrides its\n"
+    "               part. Refused while a snapshot differs from what WORKSPACE holds.\n"
     "  COND         *  anything       =V  equals V       V..W  from V to W\n"
     "               and, after the first snapshot, against the one before or the\n"
     "               snapshot k (1 is the first) named by @k:\n"

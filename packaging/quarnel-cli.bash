@@ -57,7 +57,7 @@ _quarnel_cli()
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
         else
-            mapfile -t COMPREPLY < <(compgen -W '--type --byte-order --big-endian --encoding --aligned --csv --stats -o --utf8 --progress --no-progress --help' -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W '--type --byte-order --big-endian --encoding --aligned --csv --stats --workspace -o --utf8 --progress --no-progress --help' -- "$cur")
         fi
         return
     fi
@@ -75,6 +75,21 @@ _quarnel_cli()
             mapfile -t COMPREPLY < <(compgen -W '--type --big-endian --encoding -o --in-place --progress --no-progress --help' -- "$cur")
         else
             mapfile -t COMPREPLY < <(compgen -W '--type --big-endian --values --candidates -o --progress --no-progress --help' -- "$cur")
+        fi
+        return
+    fi
+    # watch: its options, and file names for FILE, --into and --workspace.
+    if [[ ${COMP_WORDS[1]-} == watch ]] && ((COMP_CWORD > 1)); then
+        if [[ $prev == --settle ]]; then
+            return
+        elif [[ $prev == --into ]]; then
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+        elif [[ $prev == --workspace || $cur != -* ]]; then
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+        else
+            mapfile -t COMPREPLY < <(compgen -W '--settle --into --workspace --help' -- "$cur")
         fi
         return
     fi
@@ -106,7 +121,7 @@ _quarnel_cli()
             return
             ;;
     esac
-    mapfile -t COMPREPLY < <(compgen -W 'track ranges --mode -A -B --value-a --value-b --target --sign -o --utf8 --progress --no-progress --help -h --version --type --byte-order --big-endian --aligned --csv --stats --merge-gap --json patch probe --encoding --in-place --values --candidates' -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W 'track ranges --mode -A -B --value-a --value-b --target --sign -o --utf8 --progress --no-progress --help -h --version --type --byte-order --big-endian --aligned --csv --stats --merge-gap --json patch probe --encoding --in-place --values --candidates watch --settle --into --workspace' -- "$cur")
 }
 
 complete -F _quarnel_cli quarnel-cli

@@ -66,6 +66,9 @@ struct FileStatus {
     // POSIX: owner, group and permission bits (07777); Windows: 0, 0, and
     // 0444 for a read-only file, else 0666.
     std::uint32_t owner = 0, group = 0, mode = 0;
+    // The last change of the file's data, in nanoseconds since 1970 (UTC),
+    // as fine as the file system keeps it.
+    std::int64_t modified = 0;
 };
 
 // The status of the file `path` names; of a link itself when it names one.
@@ -179,6 +182,12 @@ void RemovePendingFiles() noexcept;
 // offsets, that nothing outlives: in $TMPDIR (else /tmp) without a name, or
 // the user's temporary folder deleted on close.
 [[nodiscard]] std::error_code OpenSpillFile(File& file);
+
+// Makes the new file `to` (EEXIST when there is one) with the bytes of
+// `from`, the cheapest way the file system has: a clone of the data where it
+// shares blocks (FICLONE), copy_file_range, else reads and writes; CopyFileW
+// on Windows. A failed copy leaves no `to` behind.
+[[nodiscard]] std::error_code CopyFileCheaply(const std::string& from, const std::string& to);
 
 // ---- Memory, time, randomness
 

@@ -2,8 +2,10 @@
 // and sparse files cheap: O_TMPFILE, fallocate, SEEK_DATA).
 #include <fcntl.h>
 #include <langinfo.h>
+#include <linux/fs.h>
 #include <linux/magic.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/resource.h>
@@ -54,6 +56,7 @@ FileStatus StatusOf(const struct stat& info)
     status.owner = info.st_uid;
     status.group = info.st_gid;
     status.mode = info.st_mode & 07777;
+    status.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
     return status;
 }
 
@@ -543,6 +546,63 @@ std::error_code OpenSpillFile(File& file)
     }
     file = File(fd);
     return {};
+}
+
+// ---- Copies
+
+namespace {
+
+// Copies what is left of `in` to `out` with copy_file_range, falling back to
+// reads and writes where the kernel or the file systems refuse it.
+std::error_code CopyData(int in, int out)
+{
+    bool ranges = true;
+    char buffer[1 << 16];
+    for (;;) {
+        if (ranges) {
+            const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0);
+            if (copied > 0) continue;
+            if (copied == 0) return {};
+            if (errno == EINTR) continue;
+            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EPERM)
+                return SystemError(errno);
+            ranges = false;
+        }
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got == 0) return {};
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return SystemError(errno);
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(out, buffer + done, static_cast<std::size_t>(got - done));
+            if (put < 0) {
+                if (errno == EINTR) continue;
+                return SystemError(errno);
+            }
+            done += put;
+        }
+    }
+}
+
+}  // namespace
+
+std::error_code CopyFileCheaply(const std::string& from, const std::string& to)
+{
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (in < 0) return SystemError(errno);
+    const File input(in);
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (out < 0) return SystemError(errno);
+    File output(out);
+    // A clone shares the blocks until either file changes: no data moves.
+    std::error_code error = ::ioctl(out, FICLONE, in) == 0 ? std::error_code() : CopyData(in, out);
+    if (!error) error = output.Close();
+    if (error) {
+        output.CloseQuietly();
+        ::unlink(to.c_str());
+    }
+    return error;
 }
 
 // ---- Memory, time, randomness

@@ -145,6 +145,14 @@ FileStatus StatusOf(HANDLE handle)
         status.device = info.dwVolumeSerialNumber;
         status.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
         status.mode = info.dwFileAttributes & FILE_ATTRIBUTE_READONLY ? 0444 : 0666;
+        {
+            // 100-nanosecond steps since 1601.
+            constexpr std::int64_t kFrom1601 = 116444736000000000;
+            const std::int64_t ticks =
+                static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                          info.ftLastWriteTime.dwLowDateTime);
+            status.modified = (ticks - kFrom1601) * 100;
+        }
         return status;
     default: break;
     }
@@ -672,6 +680,16 @@ void RandomBytes(unsigned char* bytes, std::size_t size)
         mix = mix * 6364136223846793005u + 1442695040888963407u;
         bytes[i] = static_cast<unsigned char>(mix >> 56);
     }
+}
+
+// ---- Copies
+
+std::error_code CopyFileCheaply(const std::string& from, const std::string& to)
+{
+    // CopyFileW takes the system's cheapest way (block cloning on ReFS) and
+    // removes a partial copy when it fails.
+    if (!::CopyFileW(Wide(from).c_str(), Wide(to).c_str(), TRUE)) return LastError();
+    return {};
 }
 
 // ---- The program's surroundings

@@ -18,10 +18,10 @@ ensure_packages() {
 # The packaging tests need dpkg-dev (dependencies from the binaries), lintian,
 # desktop-file-utils, man-db (which brings groff) and file; the window tests
 # need qt6-base-private-dev to close a window as the desktop does.
-QUARNEL_BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev qt6-base-dev qt6-base-private-dev
+QUARNEL_BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev nlohmann-json3-dev qt6-base-dev qt6-base-private-dev
   qt6-translations-l10n fonts-ipafont-gothic dpkg-dev lintian desktop-file-utils man-db file)
 
 # The Windows build and its tests: the mingw-w64 cross compiler with POSIX
 # threads, wine to run what it makes, zip for the companion's archive, and
 # libgtest-dev, whose sources the cross build compiles.
-QUARNEL_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64 zip libgtest-dev cmake ninja-build)
+QUARNEL_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64 zip libgtest-dev nlohmann-json3-dev cmake ninja-build)

@@ -1,8 +1,24 @@
 // Adding, removing and moving the tracking window's snapshots.
 #include "ui/track/snapshot_list.h"
 
+#include <QBrush>
+#include <QColor>
 #include <QTableWidget>
 #include <algorithm>
+
+namespace {
+
+// Where the path cell keeps a snapshot's facts and its mark.
+enum FactRole : int {
+    kSizeRole = Qt::UserRole + 1,
+    kDigestRole,
+    kTimeRole,
+    kLabelRole,
+    kNoteRole,
+    kMarkRole,
+};
+
+}  // namespace
 
 void SnapshotList::Add(const QStringList& paths)
 {
@@ -72,4 +88,46 @@ QTableWidgetItem* SnapshotList::ConditionItem(int row) const
 QTableWidgetItem* SnapshotList::CountItem(int row) const
 {
     return m_grid.item(row, kCountColumn);
+}
+
+void SnapshotList::SetFacts(int row, const quarnel::WorkspaceSnapshot& facts)
+{
+    const Fill filling(*this);
+    QTableWidgetItem* item = m_grid.item(row, kPathColumn);
+    item->setData(kSizeRole, QVariant::fromValue<qulonglong>(facts.size));
+    item->setData(kDigestRole, QString::fromStdString(facts.sha256));
+    item->setData(kTimeRole, QString::fromStdString(facts.time));
+    item->setData(kLabelRole, QString::fromStdString(facts.label));
+    item->setData(kNoteRole, QString::fromStdString(facts.note));
+    const QString label = QString::fromStdString(facts.label);
+    if (Mark(row).isEmpty())
+        item->setToolTip(label.isEmpty() ? item->text() : label + QLatin1Char('\n') + item->text());
+}
+
+quarnel::WorkspaceSnapshot SnapshotList::Facts(int row) const
+{
+    const QTableWidgetItem* item = m_grid.item(row, kPathColumn);
+    quarnel::WorkspaceSnapshot facts;
+    facts.path = item->text().toStdString();
+    facts.size = item->data(kSizeRole).toULongLong();
+    facts.sha256 = item->data(kDigestRole).toString().toStdString();
+    facts.time = item->data(kTimeRole).toString().toStdString();
+    facts.label = item->data(kLabelRole).toString().toStdString();
+    facts.note = item->data(kNoteRole).toString().toStdString();
+    facts.condition = ConditionItem(row)->text().toStdString();
+    return facts;
+}
+
+void SnapshotList::SetMark(int row, const QString& reason)
+{
+    const Fill filling(*this);
+    QTableWidgetItem* item = m_grid.item(row, kPathColumn);
+    item->setData(kMarkRole, reason);
+    item->setBackground(reason.isEmpty() ? QBrush() : QBrush(QColor(255, 200, 200)));
+    item->setToolTip(reason.isEmpty() ? item->text() : reason + QLatin1Char('\n') + item->text());
+}
+
+QString SnapshotList::Mark(int row) const
+{
+    return m_grid.item(row, kPathColumn)->data(kMarkRole).toString();
 }

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include "core/workspace/workspace.h"
+
 class QTableWidget;
 class QTableWidgetItem;
 
@@ -34,6 +36,16 @@ public:
     [[nodiscard]] QString Path(int row) const;
     [[nodiscard]] QTableWidgetItem* ConditionItem(int row) const;
     [[nodiscard]] QTableWidgetItem* CountItem(int row) const;
+
+    // What a workspace keeps of snapshot `row` beside its path and condition
+    // (size, digest, time, label, note), held by its path cell; empty facts
+    // for one added by hand until they are read.
+    void SetFacts(int row, const quarnel::WorkspaceSnapshot& facts);
+    [[nodiscard]] quarnel::WorkspaceSnapshot Facts(int row) const;
+    // A snapshot that changed or went missing since the workspace was saved:
+    // marked, with `reason` as its tip, until accepted (an empty reason) or removed.
+    void SetMark(int row, const QString& reason);
+    [[nodiscard]] QString Mark(int row) const;
 
     // True while the list itself is changing the grid: the grid's change
     // notices are then no edits of the user's.

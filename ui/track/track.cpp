@@ -14,14 +14,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 #include <algorithm>
 #include <iterator>
 #include <memory>
 #include <tuple>
 
 #include "core/values/track_value.h"
+#include "core/workspace/file_watcher.h"
 #include "ui/app.h"
 #include "ui/track/candidate_copy.h"
 #include "ui/track/candidate_dialog.h"
@@ -35,6 +38,7 @@
 #include "ui/track/track_edits.h"
 #include "ui/track/track_saves.h"
 #include "ui/track/track_search.h"
+#include "ui/track/watch_dialog.h"
 #include "ui/widgets/form_anchors.h"
 #include "ui/widgets/open_dialog.h"
 #include "ui/widgets/path_text.h"
@@ -73,6 +77,13 @@ TForm4::TForm4(QWidget* parent) : QMainWindow(parent), m_ui(std::make_unique<Ui:
     m_ui->setupUi(this);
     MainMenu1 = m_ui->MainMenu1;
     F1 = m_ui->F1;
+    K6 = m_ui->K6;
+    K7 = m_ui->K7;
+    K8 = m_ui->K8;
+    R1 = m_ui->R1;
+    N4 = m_ui->N4;
+    K10 = m_ui->K10;
+    K9 = m_ui->K9;
     K1 = m_ui->K1;
     N1 = m_ui->N1;
     K2 = m_ui->K2;
@@ -157,9 +168,12 @@ TForm4::TForm4(QWidget* parent) : QMainWindow(parent), m_ui(std::make_unique<Ui:
     FitSelectors();
     for (QAction* needsReport : {K2, K3, KE1, K4, K5}) needsReport->setEnabled(false);
 
-    // The client area is the form's; the window takes it plus the menu bar.
+    // The status line tells what the workspace and the watching do.
+    statusBar()->setSizeGripEnabled(false);
+    // The client area is the form's; the window takes it plus the menu bar and the status line.
     const QSize client(480, 400);
-    resize(client.width(), client.height() + MainMenu1->sizeHint().height());
+    resize(client.width(),
+           client.height() + MainMenu1->sizeHint().height() + statusBar()->sizeHint().height());
     setMinimumSize(size());
     centralWidget()->resize(client);
     auto* anchors = new FormAnchors(centralWidget());
@@ -194,6 +208,15 @@ TForm4::TForm4(QWidget* parent) : QMainWindow(parent), m_ui(std::make_unique<Ui:
     PatchDialog1->setObjectName(QStringLiteral("PatchDialog1"));
     ProbeDialog1 = new ProbeDialog(this);
     ProbeDialog1->setObjectName(QStringLiteral("ProbeDialog1"));
+    WatchDialog1 = new WatchDialog(this);
+    WatchDialog1->setObjectName(QStringLiteral("WatchDialog1"));
+    OpenDialog2 = new TOpenDialog(this, QStringLiteral("作業ﾌｧｲﾙ(*.quarnel)"));
+    OpenDialog2->setObjectName(QStringLiteral("OpenDialog2"));
+    SaveDialog3 = new SaveDialog(this);
+    SaveDialog3->setObjectName(QStringLiteral("SaveDialog3"));
+    SaveDialog3->SetFilter(QStringLiteral("作業ﾌｧｲﾙ(*.quarnel)|*.quarnel|全ﾌｧｲﾙ(*.*)|*.*"));
+    SaveDialog3->SetDefaultExt(QStringLiteral("quarnel"));
+    m_watchTimer = new QTimer(this);
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     PopupMenu1->addActions({K4, K5});
@@ -208,6 +231,7 @@ TForm4::TForm4(QWidget* parent) : QMainWindow(parent), m_ui(std::make_unique<Ui:
     // Files dropped anywhere on the window become snapshots (owned by the window).
     new SnapshotDrops(this, [this](const QStringList& files) { AddSnapshots(files); });
     BindEvents();
+    BindWorkspaceEvents();
 }
 
 TForm4::~TForm4()
@@ -302,6 +326,7 @@ void TForm4::AddSnapshots(const QStringList& paths)
     ForgetResults();
     m_snapshots->Add(paths);
     m_conditions->Mark(ChosenTarget());
+    WorkChanged();
 }
 
 QStringList TForm4::SnapshotPaths() const
@@ -327,6 +352,7 @@ void TForm4::Button2Click()
     ForgetResults();
     m_snapshots->Remove(row);
     m_conditions->Mark(ChosenTarget());
+    WorkChanged();
 }
 
 void TForm4::Button3Click()
@@ -336,6 +362,7 @@ void TForm4::Button3Click()
     ForgetResults();
     m_snapshots->Move(row, row - 1);
     m_conditions->Mark(ChosenTarget());
+    WorkChanged();
 }
 
 void TForm4::Button4Click()
@@ -345,6 +372,7 @@ void TForm4::Button4Click()
     ForgetResults();
     m_snapshots->Move(row, row + 1);
     m_conditions->Mark(ChosenTarget());
+    WorkChanged();
 }
 
 void TForm4::Button5Click()
@@ -358,7 +386,10 @@ void TForm4::Button5Click()
 void TForm4::StringGrid1ItemChanged(QTableWidgetItem* item)
 {
     if (m_snapshots->Filling() || item->column() != kConditionColumn) return;
-    if (m_conditions->TakeEdit(*item, ChosenTarget())) ForgetResults();
+    if (m_conditions->TakeEdit(*item, ChosenTarget())) {
+        ForgetResults();
+        WorkChanged();
+    }
 }
 
 void TForm4::ComboBox1Change()
@@ -368,32 +399,38 @@ void TForm4::ComboBox1Change()
     FitSelectors();
     ForgetResults();
     m_conditions->Mark(ChosenTarget());
+    WorkChanged();
 }
 
 void TForm4::ComboBox2Change()
 {
     ForgetResults();
     m_conditions->Mark(ChosenTarget());
+    WorkChanged();
 }
 
 void TForm4::RadioButton1Click()
 {
     ForgetResults();
+    WorkChanged();
 }
 
 void TForm4::RadioButton2Click()
 {
     ForgetResults();
+    WorkChanged();
 }
 
 void TForm4::RadioButton3Click()
 {
     ForgetResults();
+    WorkChanged();
 }
 
 void TForm4::CheckBox1Click()
 {
     ForgetResults();
+    WorkChanged();
 }
 
 void TForm4::ComboBox3Change()
@@ -448,6 +485,7 @@ void TForm4::RunTrack()
         Application->MessageBox(QStringLiteral("ｽﾅｯﾌﾟｼｮｯﾄのﾌｧｲﾙを追加してください。"));
         return;
     }
+    if (RefuseMarkedSnapshots()) return;
     std::optional<quarnel::TrackRequest> request = m_conditions->Request(ChosenSpec());
     if (!request) return;
     request->countNarrowing = true;
@@ -469,6 +507,8 @@ void TForm4::RunTrack()
     const quarnel::SearchResult result = m_search->Run(this, Application->MainForm(), *request);
     if (Application->Terminated()) return;
     ShowCandidates(result);
+    // The narrowing counts go into the workspace.
+    WorkChanged();
     if (result.status == quarnel::SearchStatus::Cancelled) {
         // A stop the user asked for is no error: told over this window, with its title.
         QMessageBox box(QMessageBox::NoIcon, Application->Title(), QStringLiteral("検索を中止しました。"),

@@ -40,6 +40,13 @@ class SaveDialog;
 class TOpenDialog;
 class TrackConditions;
 class TrackSearch;
+class QTimer;
+class WatchDialog;
+namespace quarnel {
+class FileWatcher;
+struct Workspace;
+struct WorkspaceWatch;
+}  // namespace quarnel
 
 namespace Ui {
 class TForm4;
@@ -57,7 +64,14 @@ public:
     // The form's components, in its order; all owned by the window.
     QMenuBar* MainMenu1 = nullptr;
     QMenu* F1 = nullptr;
-    QAction* K1 = nullptr;  // ﾌｧｲﾙを追加
+    QAction* K6 = nullptr;  // 作業ﾌｧｲﾙを開く..., Ctrl+O
+    QAction* K7 = nullptr;  // 作業ﾌｧｲﾙを保存
+    QAction* K8 = nullptr;  // 名前を付けて保存...
+    QMenu* R1 = nullptr;    // 最近の作業ﾌｧｲﾙ
+    QAction* N4 = nullptr;
+    QAction* K10 = nullptr;  // 今のﾌｧｲﾙを受け入れる: the marked snapshot chosen in StringGrid1
+    QAction* K9 = nullptr;   // 監視..., checked while watching
+    QAction* K1 = nullptr;   // ﾌｧｲﾙを追加
     QAction* N1 = nullptr;
     QAction* K2 = nullptr;  // 結果を保存, Ctrl+S
     QAction* K3 = nullptr;  // CSVで保存
@@ -98,6 +112,32 @@ public:
     QMenu* PopupMenu1 = nullptr;  // DrawGrid1's context menu: K4, K5 and KE1
     PatchDialog* PatchDialog1 = nullptr;
     ProbeDialog* ProbeDialog1 = nullptr;
+    WatchDialog* WatchDialog1 = nullptr;
+    TOpenDialog* OpenDialog2 = nullptr;  // a workspace to open
+    SaveDialog* SaveDialog3 = nullptr;   // a workspace's name
+
+    // ---- The workspace (track_workspace.cpp)
+    // Opens the workspace `path` in place of the window's work (watching
+    // stops), checks its snapshots on the progress runner, marks those that
+    // changed or went missing, and resumes its watching; a file that is no
+    // workspace is told and nothing changes. True when opened.
+    bool OpenWorkspace(const QString& path);
+    // Writes the window's work to `path`, which becomes its workspace file:
+    // from then on every change is written to it at once. True when written.
+    bool SaveWorkspaceAs(const QString& path);
+    // The workspace file, empty while the work has none.
+    [[nodiscard]] QString WorkspacePath() const { return m_workspacePath; }
+    // Starts taking snapshots of `watch.file` into `watch.folder`; stops.
+    void StartWatching(const quarnel::WorkspaceWatch& watch);
+    void StopWatching();
+    [[nodiscard]] bool Watching() const { return m_watcher != nullptr; }
+    // The window's work as a workspace, its snapshots' facts as known.
+    [[nodiscard]] quarnel::Workspace CurrentWorkspace() const;
+    void K6Click();
+    void K7Click();
+    void K8Click();
+    void K9Click();
+    void K10Click();
 
     // The columns of StringGrid1.
     static constexpr int kPathColumn = SnapshotList::kPathColumn;
@@ -176,6 +216,18 @@ public:
 
 private:
     void BindEvents();
+    void BindWorkspaceEvents();
+    // After each change of the work: written to the workspace file, when it has one.
+    void WorkChanged();
+    // Reads size, digest and time of the snapshots that lack them, on the
+    // progress runner; those that cannot be read keep none.
+    void ReadMissingFacts();
+    void ShowWorkspace(const quarnel::Workspace& workspace);
+    void LookAtWatchedFile();
+    void RememberWorkspace(const QString& path);
+    void FillRecentWorkspaces();
+    // Why the search cannot run while a snapshot is marked; empty when it can.
+    [[nodiscard]] bool RefuseMarkedSnapshots();
     // What the conditions are read for, and what the search looks for, as
     // the controls say now.
     [[nodiscard]] ConditionTarget ChosenTarget() const;
@@ -192,7 +244,8 @@ private:
     // read as one of a single type, theirs; nothing, having told why, when
     // there are none or too many, they are texts, or, in a search of every
     // type, they were found as different types.
-    [[nodiscard]] std::optional<std::pair<quarnel::TrackRequest, std::vector<std::uint64_t>>> EditedCandidates();
+    [[nodiscard]] std::optional<std::pair<quarnel::TrackRequest, std::vector<std::uint64_t>>>
+    EditedCandidates();
     void ShowCount();
 
     std::unique_ptr<Ui::TForm4> m_ui;
@@ -204,6 +257,11 @@ private:
     std::optional<quarnel::TrackRequest> m_searched;
     QStringList m_searchedNames;
     quarnel::SearchResult m_result;  // how the shown search ended
+    QString m_workspacePath;
+    std::unique_ptr<quarnel::FileWatcher> m_watcher;
+    std::optional<quarnel::WorkspaceWatch> m_watch;
+    QTimer* m_watchTimer = nullptr;
+    bool m_showingWorkspace = false;  // ShowWorkspace fills the controls: no change of the user's
 };
 
 // Captions the tracking window "<application title> -追跡-", shows it and
