@@ -9,10 +9,11 @@ namespace quarnel::cli {
 const Command& SearchCommand();
 const Command& PatchCommand();
 const Command& ProbeCommand();
+const Command& ChecksumCommand();
 
 std::span<const Command> Commands()
 {
-    static const std::array commands = {SearchCommand(), PatchCommand(), ProbeCommand()};
+    static const std::array commands = {SearchCommand(), PatchCommand(), ProbeCommand(), ChecksumCommand()};
     return commands;
 }
 
