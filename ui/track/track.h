@@ -8,14 +8,17 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
+#include "core/checksum/checksum_finder.h"
 #include "core/report/report.h"
 #include "core/search/search_result.h"
 #include "core/search/track_request.h"
 #include "ui/track/snapshot_list.h"
 
 class CandidateDialog;
+class ChecksumDialog;
 class CandidateModel;
 class PatchDialog;
 class ProbeDialog;
@@ -60,6 +63,7 @@ public:
     QAction* N3 = nullptr;
     QAction* K4 = nullptr;  // 値を書き換え..., also in PopupMenu1
     QAction* K5 = nullptr;  // 検証用ｺﾋﾟｰを作成..., also in PopupMenu1
+    QAction* K6 = nullptr;  // ﾁｪｯｸｻﾑ...
     QAction* N2 = nullptr;
     QAction* KC1 = nullptr;  // 閉じる
     QMenu* E1 = nullptr;
@@ -90,6 +94,7 @@ public:
     QMenu* PopupMenu1 = nullptr;  // DrawGrid1's context menu: K4, K5 and KE1
     PatchDialog* PatchDialog1 = nullptr;
     ProbeDialog* ProbeDialog1 = nullptr;
+    ChecksumDialog* ChecksumDialog1 = nullptr;
 
     // The columns of StringGrid1.
     static constexpr int kPathColumn = SnapshotList::kPathColumn;
@@ -147,6 +152,10 @@ public:
     // names is selected in DrawGrid1 afterwards.
     void K4Click();
     void K5Click();
+    // ﾁｪｯｸｻﾑ...: ChecksumDialog1 over the listed snapshots; what it found
+    // last is kept for K4's and K5's dialogs to offer, until the list of
+    // snapshots changes.
+    void K6Click();
     void DrawGrid1ContextPopup(const QPoint& at);
 
 private:
@@ -158,6 +167,9 @@ private:
     // The offsets of the selected candidates an edit works on; empty, having
     // told why, when there are none or too many.
     [[nodiscard]] std::vector<std::uint64_t> EditedCandidates();
+    // The checksums the write dialogs offer: those found last, while the
+    // snapshots listed are still those they were found in.
+    [[nodiscard]] std::span<const quarnel::ChecksumFinding> OfferedChecksums() const;
 
     std::unique_ptr<Ui::TForm4> m_ui;
     std::unique_ptr<SnapshotList> m_snapshots;
@@ -167,6 +179,10 @@ private:
     // What the shown report was searched with, and its snapshots as listed.
     std::optional<quarnel::TrackRequest> m_searched;
     QStringList m_searchedNames;
+    // The checksums ChecksumDialog1 found last, and the snapshots they were
+    // found in.
+    std::vector<quarnel::ChecksumFinding> m_checksums;
+    QStringList m_checksumPaths;
 };
 
 // Captions the tracking window "<application title> -追跡-", shows it and

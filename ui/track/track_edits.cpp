@@ -5,10 +5,12 @@
 #include <QString>
 #include <tuple>
 
+#include "core/edit/checksum_writes.h"
 #include "core/edit/copy_names.h"
 #include "core/edit/patch_save.h"
 #include "core/edit/patch_source.h"
 #include "ui/app.h"
+#include "ui/track/track_checksums.h"
 #include "ui/widgets/progress_runner.h"
 
 namespace {
@@ -93,22 +95,28 @@ std::string ProbeCopyPath(const std::string& path)
 }
 
 int WritePatch(QWidget* parent, const EditSubject& subject, const quarnel::PatchPlan& plan, bool inPlace,
-               const TrackSaveProgress& progress)
+               std::span<const quarnel::ChecksumSpec> checksums, const TrackSaveProgress& progress)
 {
     quarnel::PatchSource source;
-    if (!OpenSnapshot(subject, quarnel::ValueSize(subject.request.spec.type), source)) return 1;
+    const std::uint64_t valueSize = quarnel::ValueSize(subject.request.spec.type);
+    if (!OpenSnapshot(subject, valueSize, source)) return 1;
+    const std::optional<std::vector<quarnel::ChecksumSpec>> ordered = ChecksumsToWrite(
+        checksums, source.Size(), static_cast<int>(subject.snapshot) + 1, subject.offsets, valueSize);
+    if (!ordered) return 1;
     const std::string target = inPlace ? source.Path() : PatchedCopyPath(source.Path());
+    quarnel::PatchPlan written = plan;
     const quarnel::EditOutcome outcome =
         RunEdit(parent, QStringLiteral("書き換え中"), QStringLiteral("値を書き換えています。"), progress,
                 [&](quarnel::SearchProgress& hook) {
-                    return inPlace ? quarnel::PatchInPlace(source, plan, &hook)
-                                   : quarnel::SavePatchedCopy(source, plan, target, &hook);
+                    return quarnel::SavePatchWithChecksums(
+                        source, written, *ordered, inPlace ? std::nullopt : std::optional(target), &hook);
                 });
     if (!outcome.Ok()) {
         TellFailure(subject, outcome, QStringLiteral("書き換えを中止しました。"));
         return 1;
     }
     QString text = QStringLiteral("値を書き換えました。\n%1").arg(PathText(target));
+    if (!ordered->empty()) text += QStringLiteral("\nﾁｪｯｸｻﾑを%1件更新しました。").arg(ordered->size());
     if (!outcome.backup.empty())
         text += QStringLiteral("\n元のﾌｧｲﾙは %1 に残しました。").arg(PathText(outcome.backup));
     Application->MessageBox(text);
@@ -116,12 +124,16 @@ int WritePatch(QWidget* parent, const EditSubject& subject, const quarnel::Patch
 }
 
 std::optional<quarnel::ProbePlan> WriteProbe(QWidget* parent, const EditSubject& subject,
+                                             std::span<const quarnel::ChecksumSpec> checksums,
                                              const TrackSaveProgress& progress)
 {
     const quarnel::NumberFormat format{subject.request.spec.type, subject.request.spec.order};
     const std::size_t size = quarnel::ValueSize(format.type);
     quarnel::PatchSource source;
     if (!OpenSnapshot(subject, size, source)) return std::nullopt;
+    const std::optional<std::vector<quarnel::ChecksumSpec>> ordered = ChecksumsToWrite(
+        checksums, source.Size(), static_cast<int>(subject.snapshot) + 1, subject.offsets, size);
+    if (!ordered) return std::nullopt;
     // What the candidates hold now, which no value of the copy may be.
     std::vector<std::uint64_t> held;
     for (const std::uint64_t offset : subject.offsets) {
@@ -145,7 +157,8 @@ std::optional<quarnel::ProbePlan> WriteProbe(QWidget* parent, const EditSubject&
     const quarnel::EditOutcome outcome =
         RunEdit(parent, QStringLiteral("作成中"), QStringLiteral("検証用ｺﾋﾟｰを作成しています。"), progress,
                 [&](quarnel::SearchProgress& hook) {
-                    return quarnel::SaveProbe(source, plan, quarnel::ProbeTableName(out), table, &hook);
+                    return quarnel::SaveProbeWithChecksums(source, plan, *ordered,
+                                                           quarnel::ProbeTableName(out), table, &hook);
                 });
     if (!outcome.Ok()) {
         TellFailure(subject, outcome, QStringLiteral("検証用ｺﾋﾟｰの作成を中止しました。"));
