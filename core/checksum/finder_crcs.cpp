@@ -144,21 +144,59 @@ void FindCrc(const FieldBatch& batch, ChecksumAlgorithm algorithm, Runs& runs, W
         }
     }
 
-    // Pass 4: from right after each field, its two byte orders at once.
+    // Pass 4: from right after each field, its two byte orders at once,
+    // through the first snapshot only: each end where a field holds its CRC
+    // there is a hit, checked in the other snapshots afterwards.
+    struct Hit {
+        std::uint64_t start, end;  // the range [start, end]
+        std::uint32_t field;
+    };
+    std::vector<Hit> hits;
     for (const auto& [start, fields] : StartsAfterFields(batch, width)) {
-        for (std::size_t i = 0; i < n; ++i) reg[i] = crc.Start();
+        std::uint32_t first = crc.Start();
         for (std::uint64_t e = start; e < m; ++e) {
-            for (std::size_t i = 0; i < n; ++i) reg[i] = crc.Step(reg[i], snapshots.data[i][e]);
-            const std::uint32_t first = crc.Finish(reg[0]);
+            first = crc.Step(first, snapshots.data[0][e]);
+            const std::uint32_t value = crc.Finish(first);
             for (const std::uint32_t f : fields) {
-                if (batch.Value(f, 0) != first) continue;
-                bool holds = true;
-                for (std::size_t i = 1; i < n && holds; ++i) holds = crc.Finish(reg[i]) == batch.Value(f, i);
-                if (holds) runs.Add(batch.fields[f], algorithm, Family::AfterField, e, 1, e + 1 == m);
+                if (batch.Value(f, 0) == value) hits.push_back({start, e, f});
             }
             if (((e - start) & 0xFFFF) == 0xFFFF && !work.Advance(0x10000)) return;
         }
         if (!work.Advance((m - start) & 0xFFFF)) return;
+    }
+    if (hits.empty()) return;
+    // The other snapshots' registers Z at each hit's start and end + 1, in
+    // one run through each (the register of [s, x) is Z(x) + (Z(s) + I) *
+    // X^(x - s)), so that a start costs a pass over one snapshot, not all.
+    Marks ends;
+    for (const Hit& hit : hits) {
+        ends.Add(hit.start);
+        ends.Add(hit.end + 1);
+    }
+    ends.Seal();
+    const std::vector<std::uint64_t>& at = ends.Positions();
+    std::vector<std::uint32_t> zHit(at.size() * n);
+    for (std::size_t i = 1; i < n; ++i) {
+        const std::span<const std::uint8_t> data = snapshots.data[i];
+        std::uint32_t z = 0;
+        std::size_t mark = 0;
+        for (std::uint64_t p = 0; mark < at.size(); ++p) {
+            while (mark < at.size() && at[mark] == p) zHit[mark++ * n + i] = z;
+            if (p == data.size()) break;
+            z = crc.PlainStep(z, static_cast<std::uint8_t>(crc.PlainByte(data[p])));
+            if ((p & 0xFFFF) == 0xFFFF && work.Stopped()) return;
+        }
+    }
+    for (const Hit& hit : hits) {
+        const std::size_t from = ends.IndexOf(hit.start), to = ends.IndexOf(hit.end + 1);
+        const std::uint32_t power = crc.PowerOfX(hit.end + 1 - hit.start);
+        bool holds = true;
+        for (std::size_t i = 1; i < n && holds; ++i) {
+            const std::uint32_t reg = zHit[to * n + i] ^ crc.Times(zHit[from * n + i] ^ init, power);
+            holds = crc.CrcOfPlain(reg) == batch.Value(hit.field, i);
+        }
+        if (holds)
+            runs.Add(batch.fields[hit.field], algorithm, Family::AfterField, hit.end, 1, hit.end + 1 == m);
     }
 }
 
