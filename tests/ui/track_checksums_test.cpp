@@ -159,12 +159,13 @@ protected:
         }
     }
 
-    // Lists the three saves, gives them `conditions` through their cells'
-    // editors and searches u16 with 検索; the first candidate is selected
-    // (with =1000, -5, -5 the money at 8, the only one).
-    void SearchSaves(const QStringList& conditions = {"=1000", "-5", "-5"})
+    // Lists `files`, gives them `conditions` through their cells' editors,
+    // picks the type at `typeIndex` and searches with 検索; the candidate at
+    // `offset` is selected.
+    void Search(const std::vector<std::pair<std::string, std::string>>& files, const QStringList& conditions,
+                int typeIndex, std::uint64_t offset)
     {
-        List({{"s1.bin", Save(1000)}, {"s2.bin", Save(995)}, {"s3.bin", Save(990)}});
+        List(files);
         for (int row = 0; row < conditions.size(); ++row) {
             QAbstractItemView* grid = Form4->StringGrid1;
             const QPoint cell = CellCentre(grid, row, TForm4::kConditionColumn);
@@ -176,10 +177,17 @@ protected:
             QTest::keyClick(editor, Qt::Key_Return);
             QApplication::processEvents();
         }
-        Form4->ComboBox1->setCurrentIndex(2);  // u16
+        Form4->ComboBox1->setCurrentIndex(typeIndex);
         Click(Form4->Button6);
         ASSERT_GE(Form4->DrawGrid1->model()->rowCount(), 1);
-        ClickCandidateAt(8);
+        ClickCandidateAt(offset);
+    }
+
+    // The three saves searched as u16 with `conditions` (with =1000, -5, -5
+    // the money at 8 is the only candidate), the money selected.
+    void SearchSaves(const QStringList& conditions = {"=1000", "-5", "-5"})
+    {
+        Search({{"s1.bin", Save(1000)}, {"s2.bin", Save(995)}, {"s3.bin", Save(990)}}, conditions, 2, 8);
     }
 
     // Clicks the candidate at `offset` in DrawGrid1.
@@ -387,6 +395,47 @@ TEST_F(TrackChecksumsTest, ATickedChecksumOnTheCandidatesBytesIsRefused)
     EXPECT_TRUE(ReadFile(copy) == expected) << "the CRC's range does not hold offset 4: it stays";
     EXPECT_EQ(Verify(copy, {kSpecs[1]}).status, 0);
     EXPECT_EQ(Verify(copy, {kSpecs[0]}).status, 1);
+}
+
+// Two checksums ticked on one field cannot both be written: refused, the
+// dialog stays open. Here a byte at 8 changes and the last byte copies it, so
+// several sums over the zeros between find the wider fields over them.
+TEST_F(TrackChecksumsTest, TwoTickedOnOneFieldAreRefused)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const char value : {'\x05', '\x06', '\x07'}) {
+        std::string bytes = std::string("QRNLhead") + std::string(8, '\0');
+        bytes[8] = bytes[15] = value;
+        files.push_back({std::string("n") + static_cast<char>('0' + value) + ".bin", bytes});
+    }
+    Search(files, {"=5", "+1", "+1"}, 0, 15);  // u8
+    QStringList rows;
+    QString note;
+    FindChecksums(rows, note);
+    ASSERT_GE(rows.size(), 2);
+
+    MessageBoxCatcher messages;
+    QStringList offered;
+    bool stillOpen = false;
+    WhenModalShows([&](QWidget* modal) {
+        auto* dialog = qobject_cast<PatchDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        ReplaceText(dialog->Edit1, QStringLiteral("9"));
+        ToggleTick(dialog->ListBox1, 1);
+        offered = Ticks(*dialog->ListBox1).mid(0, 2);
+        Click(dialog->Button1);
+        stillOpen = dialog->isVisible();
+        Click(dialog->Button2);
+    });
+    FileMenuItem(Form4->K4);
+    EXPECT_EQ(offered, QStringList({"[x] sum32:le@8=12..end", "[x] sum32-w16le:le@8=13..end"}));
+    EXPECT_TRUE(stillOpen);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(
+        messages.shown[0].text,
+        QStringLiteral("ﾁｪｯｸｻﾑ sum32:le@8=12..end と sum32-w16le:le@8=13..end は同じﾊﾞｲﾄに書き込むため、"
+                       "一緒には更新できません。\nﾌｨｰﾙﾄﾞごとに1つを選んでください。"));
+    EXPECT_FALSE(fs::exists(m_dir.File("n7-patched.bin")));
 }
 
 // What the finder cannot do is told, each over the snapshots listed then:
