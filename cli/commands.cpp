@@ -11,11 +11,12 @@ const Command& RangesCommand();
 const Command& PatchCommand();
 const Command& ProbeCommand();
 const Command& WatchCommand();
+const Command& ChecksumCommand();
 
 std::span<const Command> Commands()
 {
-    static const std::array commands = {SearchCommand(), RangesCommand(), PatchCommand(), ProbeCommand(),
-                                        WatchCommand()};
+    static const std::array commands = {SearchCommand(), RangesCommand(),   PatchCommand(),
+                                        ProbeCommand(),  ChecksumCommand(), WatchCommand()};
     return commands;
 }
 

@@ -4,10 +4,14 @@
 #include <filesystem>
 #include <iostream>
 
+#include "core/edit/write_format.h"
+
 #include "cli/companion.h"
 #include "cli/progress_line.h"
 #include "core/base/texts.h"
+#include "core/edit/checksum_writes.h"
 #include "core/io/platform.h"
+#include "core/values/number_column.h"
 
 namespace quarnel::cli {
 namespace {
@@ -60,6 +64,55 @@ EditOutcome RunEdit(ProgressTracker& tracker, std::optional<bool> progress, cons
     EditOutcome outcome = work(tracker);
     line.reset();
     return outcome;
+}
+
+int WriteChecksummedPatch(const std::string& file, const std::optional<std::string>& output,
+                          std::optional<bool> progress, PatchPlan& plan,
+                          const std::vector<std::string>& assignments, std::span<const ChecksumSpec> specs,
+                          const WriteLineOf& valueLine)
+{
+    ProgressTracker tracker;
+    tracker.Start();
+    CatchSignals(&tracker);
+    PatchSource source;
+    if (const std::optional<int> status = OpenSource(source, file)) return *status;
+    if (output && SameFile(file, *output)) {
+        return Refuse("-o names FILE itself; --in-place patches it and keeps its old bytes as " + file +
+                      ".bak");
+    }
+    if (const PlanCheck check = CheckPlan(plan, source.Size()); check.fault == PlanFault::PastTheEnd) {
+        return Refuse("'" + assignments[check.first] + "' runs past the end of " + Shown(file) + " (" +
+                      std::to_string(source.Size()) + " bytes)");
+    }
+    if (const std::string problem = ChecksumPlanProblem(specs, plan, source.Size()); !problem.empty())
+        return Refuse(problem + (problem.find("bytes)") == std::string::npos ? "" : " in " + Shown(file)));
+    // The bytes each write replaces, to be printed once it is written.
+    const std::size_t values = plan.writes.size();
+    std::vector<std::string> old(values + specs.size());
+    for (std::size_t i = 0; i < old.size(); ++i) {
+        const std::uint64_t offset = i < values ? plan.writes[i].offset : specs[i - values].offset;
+        const std::size_t size = i < values ? plan.writes[i].bytes.size() : specs[i - values].FieldBytes();
+        if (const std::error_code error = source.Read(offset, size, old[i])) return CannotRead(file, error);
+    }
+    if (CaughtSignal() != 0) return Interrupted();
+
+    const std::string target = output.value_or(file);
+    const EditOutcome outcome = RunEdit(tracker, progress, target, [&](SearchProgress& hook) {
+        return SavePatchWithChecksums(source, plan, specs, output, &hook);
+    });
+    if (!outcome.Ok()) return TellEditEnd(outcome);
+    std::string printed;
+    for (std::size_t i = 0; i < values; ++i) printed += valueLine(i, old[i]) + "\n";
+    for (std::size_t i = values; i < plan.writes.size(); ++i) {
+        std::string line;
+        AppendNumberColumn(line, plan.writes[i].offset);
+        line += "  " + ShowBytes(old[i]) + " -> " + ShowBytes(plan.writes[i].bytes) + "  " +
+                FormatSpec(specs[i - values]);
+        printed += line + "\n";
+    }
+    if (!outcome.backup.empty()) printed += "old file kept as " + Shown(outcome.backup) + "\n";
+    std::cout << printed << std::flush;
+    return 0;
 }
 
 int TellEditEnd(const EditOutcome& outcome)

@@ -5,10 +5,14 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/base/progress_tracker.h"
+#include "core/checksum/checksum_spec.h"
+#include "core/edit/patch_plan.h"
 #include "core/edit/patch_save.h"
 #include "core/edit/patch_source.h"
 
@@ -38,6 +42,22 @@ int CannotRead(const std::string& path, std::error_code error);
 [[nodiscard]] EditOutcome RunEdit(ProgressTracker& tracker, std::optional<bool> progress,
                                   const std::string& output,
                                   const std::function<EditOutcome(SearchProgress&)>& work);
+
+// A value write's line as patch prints it once written, from its index in
+// the plan and the bytes it replaced.
+using WriteLineOf = std::function<std::string(std::size_t write, const std::string& old)>;
+
+// What patch and checksum fix share: opens `file`, refuses (2) a plan or
+// specs that do not fit it (`assignments` name the plan's writes in
+// messages), reads the bytes each write replaces, then writes `plan` with
+// the checksums of `specs` appended, worked out in their order, into
+// `output` or, without one, into `file` itself with its backup; and prints
+// each write (values by `valueLine`, checksums with their spec) and the
+// backup's name. Returns the exit status.
+[[nodiscard]] int WriteChecksummedPatch(const std::string& file, const std::optional<std::string>& output,
+                                        std::optional<bool> progress, PatchPlan& plan,
+                                        const std::vector<std::string>& assignments,
+                                        std::span<const ChecksumSpec> specs, const WriteLineOf& valueLine);
 
 // Tells why a write did not end as it should and returns the exit status:
 // 128 + the signal when one stopped it, else 1.

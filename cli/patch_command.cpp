@@ -13,10 +13,8 @@
 #include "cli/companion.h"
 #include "cli/edit_command.h"
 #include "cli/usage.h"
-#include "core/base/progress_tracker.h"
+#include "core/checksum/checksum_spec.h"
 #include "core/edit/patch_plan.h"
-#include "core/edit/patch_save.h"
-#include "core/edit/patch_source.h"
 #include "core/edit/write_format.h"
 #include "core/values/number_column.h"
 
@@ -25,7 +23,8 @@ namespace {
 
 constexpr std::string_view kPatchSynopsis =
     "quarnel-cli patch --type T [--big-endian | --encoding E] (-o OUT | --in-place)\n"
-    "                   [--progress | --no-progress] FILE OFFSET=VALUE [OFFSET=VALUE]...\n";
+    "                   [--checksum SPEC]... [--progress | --no-progress]\n"
+    "                   FILE OFFSET=VALUE [OFFSET=VALUE]...\n";
 constexpr std::string_view kPatchDetails =
     "patch writes each VALUE, stored as type T, at its OFFSET of a copy of FILE, and\n"
     "prints each write: the offset, the old and new bytes, the old and new value.\n"
@@ -39,7 +38,11 @@ constexpr std::string_view kPatchDetails =
     "               reads it, which must fit T (0xFF is 255, too large for s8),\n"
     "               or a text (UTF-8). A write past the end of FILE, two writes\n"
     "               over one byte, or a value that does not fit is refused (2)\n"
-    "               before anything is written.\n";
+    "               before anything is written.\n"
+    "  --checksum SPEC  then work out the checksum SPEC names (as checksum find\n"
+    "               prints it) over the patched bytes and write it; several are\n"
+    "               written in the order given, so a checksum whose range holds\n"
+    "               another's field comes after it.\n";
 
 enum PatchOption : int {
     kOutput = 'o',
@@ -50,6 +53,7 @@ enum PatchOption : int {
     kInPlace,
     kProgress,
     kNoProgress,
+    kChecksum,
 };
 
 constexpr option kPatchOptions[] = {
@@ -59,6 +63,7 @@ constexpr option kPatchOptions[] = {
     {"in-place", no_argument, nullptr, kInPlace},
     {"progress", no_argument, nullptr, kProgress},
     {"no-progress", no_argument, nullptr, kNoProgress},
+    {"checksum", required_argument, nullptr, kChecksum},
     {"help", no_argument, nullptr, kHelp},
     {nullptr, 0, nullptr, 0},
 };
@@ -70,6 +75,7 @@ struct PatchOptions {
     std::optional<bool> progress;
     std::string file;
     std::vector<std::string> assignments;  // OFFSET=VALUE, as given
+    std::vector<ChecksumSpec> checksums;   // --checksum, in order
     bool help = false;
 };
 
@@ -95,6 +101,13 @@ std::optional<int> ParsePatch(int argc, char** argv, PatchOptions& options)
         case kInPlace: options.inPlace = true; break;
         case kProgress: options.progress = true; break;
         case kNoProgress: options.progress = false; break;
+        case kChecksum: {
+            std::string error;
+            const std::optional<ChecksumSpec> spec = ParseSpec(value, error);
+            if (!spec) return UsageError(error);
+            options.checksums.push_back(*spec);
+            break;
+        }
         case kHelp: options.help = true; return std::nullopt;
         case ':':
             return UsageError((optopt == kOutput ? std::string("-o") : std::string(argv[optind - 1])) +
@@ -177,40 +190,10 @@ int RunPatchCommand(int argc, char** argv)
     PatchPlan plan;
     if (const std::optional<int> status = PlanWrites(options, plan)) return *status;
 
-    ProgressTracker tracker;
-    tracker.Start();
-    CatchSignals(&tracker);
-    PatchSource source;
-    if (const std::optional<int> status = OpenSource(source, options.file)) return *status;
-    if (options.output && SameFile(options.file, *options.output)) {
-        return Refuse("-o names FILE itself; --in-place patches it and keeps its old bytes as " +
-                      options.file + ".bak");
-    }
-    if (const PlanCheck check = CheckPlan(plan, source.Size()); check.fault == PlanFault::PastTheEnd) {
-        return Refuse("'" + options.assignments[check.first] + "' runs past the end of " +
-                      Shown(options.file) + " (" + std::to_string(source.Size()) + " bytes)");
-    }
-    // The bytes each write replaces, to be printed once it is written.
-    std::vector<std::string> old(plan.writes.size());
-    for (std::size_t i = 0; i < plan.writes.size(); ++i) {
-        if (const std::error_code error =
-                source.Read(plan.writes[i].offset, plan.writes[i].bytes.size(), old[i]))
-            return CannotRead(options.file, error);
-    }
-    if (CaughtSignal() != 0) return Interrupted();
-
-    const std::string target = options.output.value_or(options.file);
-    const EditOutcome outcome = RunEdit(tracker, options.progress, target, [&](SearchProgress& progress) {
-        return options.inPlace ? PatchInPlace(source, plan, &progress)
-                               : SavePatchedCopy(source, plan, target, &progress);
-    });
-    if (!outcome.Ok()) return TellEditEnd(outcome);
-    std::string printed;
-    for (std::size_t i = 0; i < plan.writes.size(); ++i)
-        printed += WriteLine(plan.writes[i], old[i], options.format) + "\n";
-    if (!outcome.backup.empty()) printed += "old file kept as " + Shown(outcome.backup) + "\n";
-    std::cout << printed << std::flush;
-    return 0;
+    return WriteChecksummedPatch(options.file, options.output, options.progress, plan, options.assignments,
+                                 options.checksums, [&](std::size_t write, const std::string& old) {
+                                     return WriteLine(plan.writes[write], old, options.format);
+                                 });
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 # bash completion for quarnel-cli: its options, the modes and the values they
-# take, and file names after -A, -B and -o and for patch's and probe's files.
+# take, and file names after -A, -B and -o and for patch's, probe's and
+# checksum's files.
 # Needs nothing of the bash-completion package's helpers.
 
 # The values an option takes, blank-separated; nothing for any other word.
@@ -19,6 +20,14 @@ _quarnel_cli_values()
             ;;
         --byte-order) echo 'le be both' ;;
         --encoding) echo 'cp932 utf-8 utf-16le utf-16be' ;;
+        --algorithms)
+            echo 'crc32 crc32c crc16-ccitt-false crc16-xmodem crc16-kermit crc16-arc crc16-modbus adler32'
+            echo 'fletcher16 fletcher32 xor8 xor16le xor16be xor32le xor32be'
+            local sum
+            for sum in sum8 sum16 sum32 sum16-w16le sum16-w16be sum32-w16le sum32-w16be sum32-w32le sum32-w32be; do
+                echo "$sum neg$sum not$sum"
+            done
+            ;;
     esac
 }
 
@@ -61,18 +70,37 @@ _quarnel_cli()
         fi
         return
     fi
+    # checksum: find, verify or fix, then their options, the algorithms'
+    # names after --algorithms and file names; specs are the user's.
+    if [[ ${COMP_WORDS[1]-} == checksum ]] && ((COMP_CWORD > 1)); then
+        if ((COMP_CWORD == 2)); then
+            mapfile -t COMPREPLY < <(compgen -W 'find verify fix' -- "$cur")
+        elif [[ $prev == --algorithms ]]; then
+            mapfile -t COMPREPLY < <(compgen -W "$(_quarnel_cli_values --algorithms)" -- "$cur")
+        elif [[ $prev == -o || $cur != -* ]]; then
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+        else
+            case ${COMP_WORDS[2]} in
+                find) mapfile -t COMPREPLY < <(compgen -W '--algorithms --csv --progress --no-progress --help' -- "$cur") ;;
+                fix) mapfile -t COMPREPLY < <(compgen -W '-o --in-place --progress --no-progress --help' -- "$cur") ;;
+                *) mapfile -t COMPREPLY < <(compgen -W '--help' -- "$cur") ;;
+            esac
+        fi
+        return
+    fi
     # patch and probe: their options, the values of --type and --encoding,
     # and file names for FILE, -o and --candidates; offsets are the user's.
     if [[ ${COMP_WORDS[1]-} == patch || ${COMP_WORDS[1]-} == probe ]] && ((COMP_CWORD > 1)); then
         if [[ $prev == --type || $prev == --encoding ]]; then
             mapfile -t COMPREPLY < <(compgen -W "$(_quarnel_cli_values "$prev")" -- "$cur")
-        elif [[ $prev == --values ]]; then
+        elif [[ $prev == --values || $prev == --checksum ]]; then
             return
         elif [[ $prev == -o || $prev == --candidates || $cur != -* ]]; then
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
         elif [[ ${COMP_WORDS[1]} == patch ]]; then
-            mapfile -t COMPREPLY < <(compgen -W '--type --big-endian --encoding -o --in-place --progress --no-progress --help' -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W '--type --big-endian --encoding -o --in-place --checksum --progress --no-progress --help' -- "$cur")
         else
             mapfile -t COMPREPLY < <(compgen -W '--type --big-endian --values --candidates -o --progress --no-progress --help' -- "$cur")
         fi
@@ -121,7 +149,7 @@ _quarnel_cli()
             return
             ;;
     esac
-    mapfile -t COMPREPLY < <(compgen -W 'track ranges --mode -A -B --value-a --value-b --target --sign -o --utf8 --progress --no-progress --help -h --version --type --byte-order --big-endian --aligned --csv --stats --merge-gap --json patch probe --encoding --in-place --values --candidates watch --settle --into --workspace' -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W 'track ranges --mode -A -B --value-a --value-b --target --sign -o --utf8 --progress --no-progress --help -h --version --type --byte-order --big-endian --aligned --csv --stats --merge-gap --json patch probe --encoding --in-place --values --candidates watch --settle --into --workspace checksum --checksum --algorithms' -- "$cur")
 }
 
 complete -F _quarnel_cli quarnel-cli

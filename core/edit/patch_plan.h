@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/values/offset_text.h"
+
 namespace quarnel {
 
 struct ByteWrite {
@@ -43,10 +45,5 @@ struct PlanCheck {
 // ends at or before the end (a write of its last byte at fileSize - 1 fits),
 // and no two share a byte. An empty write touches nothing.
 [[nodiscard]] PlanCheck CheckPlan(const PatchPlan& plan, std::uint64_t fileSize);
-
-// An offset as the companion takes it: decimal digits, or "0x"/"0X" and
-// hexadecimal digits, making up all of `text` and below 2^64; empty for
-// anything else (a sign, a blank, nothing).
-[[nodiscard]] std::optional<std::uint64_t> ParseOffset(std::string_view text);
 
 }  // namespace quarnel

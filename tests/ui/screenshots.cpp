@@ -21,10 +21,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "core/checksum/checksum_state.h"
 #include "core/facade/search.h"
 #include "tests/support/test_support.h"
 #include "ui/app.h"
@@ -36,6 +38,7 @@
 #include "ui/main.h"
 #include "ui/res.h"
 #include "ui/startup.h"
+#include "ui/track/checksum_dialog.h"
 #include "ui/track/patch_dialog.h"
 #include "ui/track/probe_dialog.h"
 #include "ui/track/track.h"
@@ -111,7 +114,9 @@ std::filesystem::path MakeSampleFiles()
 
 // Three saves of a game, 8 KiB each, with the money at 0x0a34 going from
 // 1200 to 1150 to 1480; other four-byte 1200s around it change otherwise.
-// In the same fixed folder as the two files above.
+// Each ends in a CRC-32 of the bytes from 0x10 on, and holds at 0x0c a sum
+// of the bytes after it (CRC included), as saves often do. In the same fixed
+// folder as the two files above.
 std::vector<QString> MakeSampleSnapshots(const std::filesystem::path& folder)
 {
     std::string save(8192, '\0');
@@ -132,6 +137,11 @@ std::vector<QString> MakeSampleSnapshots(const std::filesystem::path& folder)
     for (int s = 0; s < 3; ++s) {
         std::string bytes = save;
         for (const Place& place : places) put(bytes, place.at, place.values[s]);
+        const auto range = [&bytes](std::size_t first, std::size_t end) {
+            return std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()) + first, end - first);
+        };
+        put(bytes, 0x1ffc, quarnel::ChecksumOf(quarnel::ChecksumAlgorithm::Crc32, range(0x10, 0x1ffc)));
+        put(bytes, 0x0c, quarnel::ChecksumOf(quarnel::ChecksumAlgorithm::Sum32, range(0x10, bytes.size())));
         const std::filesystem::path path = folder / ("save" + std::to_string(s + 1) + ".dat");
         std::ofstream(path, std::ios::binary) << bytes;
         paths.push_back(QString::fromStdString(path.string()));
@@ -171,6 +181,15 @@ void ShootTrackWindow(const std::filesystem::path& folder)
     const QPoint at = table->visualRect(table->model()->index(1, 0)).center();
     Form4->PopupMenu1->popup(table->viewport()->mapToGlobal(at));
     ShootWithOpenMenu(Form4, Form4->PopupMenu1, "track_context_menu.png");
+    QTimer::singleShot(300, [] {
+        if (auto* dialog = qobject_cast<ChecksumDialog*>(QApplication::activeModalWidget())) {
+            dialog->Button1Click();
+            dialog->StringGrid1->selectRow(0);
+            Shoot(dialog, "checksum_dialog.png");
+            dialog->accept();
+        }
+    });
+    Form4->K6Click();
     QTimer::singleShot(300, [] {
         if (auto* dialog = qobject_cast<PatchDialog*>(QApplication::activeModalWidget())) {
             dialog->Edit1->setText(QStringLiteral("99999"));

@@ -131,6 +131,15 @@ std::vector<Case> Cases()
         {"ranges_csv_file", {"ranges", "--csv", "-o", "out.csv", "a.bin", "データ.bin"}, {}, "out.csv"});
     cases.push_back({"ranges_json", {"ranges", "--json", "--merge-gap", "3", "データ.bin", "a.bin"}});
     cases.push_back({"usage_ranges_gap", {"ranges", "--merge-gap", "-1", "a.bin", "データ.bin"}});
+    cases.push_back({"checksum_find_csv", {"checksum", "find", "--csv", "s1.bin", "s2.bin", "s3.bin"}});
+    cases.push_back(
+        {"checksum_verify",
+         {"checksum", "verify", "a.bin", "crc32:le@0=4..end", "adler32:be@8=all", "xor16be:be@3=0..2"}});
+    cases.push_back(
+        {"checksum_fix",
+         {"checksum", "fix", "-o", "out.bin", "データ.bin", "crc32c:be@0=6..end", "fletcher16:le@4=0..3"},
+         {},
+         "out.bin"});
     cases.push_back({"help", {"--help"}});
     cases.push_back({"version", {"--version"}, {"QUARNEL_KERNEL=plain"}});
     return cases;
@@ -150,6 +159,18 @@ TEST(SameOutput, LinuxAndWindowsCompanionsWriteTheSameBytes)
     for (std::size_t i = 0; i < b.size(); i += 1 + random() % 50000) b[i] = static_cast<char>(b[i] + 1);
     dir.Write("a.bin", a);
     dir.Write("データ.bin", b);
+    // Three small snapshots for the checksum finder: a value at 8 that
+    // changes, and the sum of the bytes before it in the last byte.
+    const char values[] = {'\x10', '\x20', '\x23'};
+    const char* names[] = {"s1.bin", "s2.bin", "s3.bin"};
+    for (int n = 0; n < 3; ++n) {
+        std::string snapshot = "QRNL checksum snapshot with sum";
+        snapshot[8] = values[n];
+        unsigned sum = 0;
+        for (const char byte : snapshot) sum += static_cast<unsigned char>(byte);
+        snapshot.push_back(static_cast<char>(sum));
+        dir.Write(names[n], snapshot);
+    }
     std::filesystem::create_directory(dir.Path() / "sub");
 
     for (const Case& c : Cases()) {

@@ -2,8 +2,10 @@
 #include "ui/edit/patch_write.h"
 
 #include <QWidget>
+#include <optional>
 #include <tuple>
 
+#include "core/edit/checksum_writes.h"
 #include "core/edit/copy_names.h"
 #include "core/edit/patch_save.h"
 #include "core/edit/patch_source.h"
@@ -71,24 +73,27 @@ std::string PatchedCopyPath(const std::string& path)
 }
 
 int WritePatchInto(QWidget* parent, const PatchTarget& target, const quarnel::PatchPlan& plan, bool inPlace,
-                   quarnel::ProgressTracker& tracker, quarnel::SearchProgress& hook)
+                   quarnel::ProgressTracker& tracker, quarnel::SearchProgress& hook,
+                   std::span<const quarnel::ChecksumSpec> checksums)
 {
     quarnel::PatchSource source;
     if (!OpenTarget(target, plan, source)) return 1;
     const std::string written = inPlace ? source.Path() : PatchedCopyPath(source.Path());
+    quarnel::PatchPlan withChecksums = plan;
     quarnel::EditOutcome outcome;
-    std::ignore =
-        RunWithProgress(parent, Application->MainForm(),
-                        {QStringLiteral("書き換え中"), QStringLiteral("値を書き換えています。"), false},
-                        tracker, [&](quarnel::ProgressTracker&) {
-                            outcome = inPlace ? quarnel::PatchInPlace(source, plan, &hook)
-                                              : quarnel::SavePatchedCopy(source, plan, written, &hook);
-                        });
+    std::ignore = RunWithProgress(
+        parent, Application->MainForm(),
+        {QStringLiteral("書き換え中"), QStringLiteral("値を書き換えています。"), false}, tracker,
+        [&](quarnel::ProgressTracker&) {
+            outcome = quarnel::SavePatchWithChecksums(source, withChecksums, checksums,
+                                                      inPlace ? std::nullopt : std::optional(written), &hook);
+        });
     if (!outcome.Ok()) {
         TellFailure(target, outcome);
         return 1;
     }
     QString text = QStringLiteral("値を書き換えました。\n%1").arg(PathText(written));
+    if (!checksums.empty()) text += QStringLiteral("\nﾁｪｯｸｻﾑを%1件更新しました。").arg(checksums.size());
     if (!outcome.backup.empty())
         text += QStringLiteral("\n元のﾌｧｲﾙは %1 に残しました。").arg(PathText(outcome.backup));
     Application->MessageBox(text);

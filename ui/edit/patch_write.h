@@ -5,8 +5,10 @@
 
 #include <QString>
 #include <cstdint>
+#include <span>
 #include <string>
 
+#include "core/checksum/checksum_spec.h"
 #include "core/edit/patch_plan.h"
 
 class QWidget;
@@ -26,13 +28,16 @@ struct PatchTarget {
 // "<name>-patched<ext>" beside it.
 [[nodiscard]] std::string PatchedCopyPath(const std::string& path);
 
-// Writes `plan` (checked for overlaps; each write `valueSize` bytes) into
-// `target`: into PatchedCopyPath, or with `inPlace` into the file itself
-// after its old bytes are kept as "<path>.bak" (or .bak.1...). The file is
-// opened and every write checked against its size first; one past its end is
-// told and nothing written. The progress dialog watches `tracker`, told
-// through `hook`. Returns 0 when written ("値を書き換えました。" and where), 1
-// otherwise, having told why.
+// Writes `plan` (checked for overlaps) into `target`: into PatchedCopyPath,
+// or with `inPlace` into the file itself after its old bytes are kept as
+// "<path>.bak" (or .bak.1...). The file is opened and every write checked
+// against its size first; one past its end is told and nothing written.
+// `checksums`, in the order given (one over a range that holds another's
+// field after it), are worked out over the patched bytes and written with
+// the values. The progress dialog watches `tracker`, told through `hook`.
+// Returns 0 when written ("値を書き換えました。", where, and how many
+// checksums), 1 otherwise, having told why.
 [[nodiscard]] int WritePatchInto(QWidget* parent, const PatchTarget& target, const quarnel::PatchPlan& plan,
                                  bool inPlace, quarnel::ProgressTracker& tracker,
-                                 quarnel::SearchProgress& hook);
+                                 quarnel::SearchProgress& hook,
+                                 std::span<const quarnel::ChecksumSpec> checksums = {});

@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <string>
@@ -13,6 +14,7 @@
 #include "core/edit/write_format.h"
 #include "core/values/number_column.h"
 #include "ui/app.h"
+#include "ui/track/track_checksums.h"
 #include "ui/track/track_conditions.h"
 #include "ui/track/track_edits.h"
 #include "ui/widgets/form_fonts.h"
@@ -46,10 +48,13 @@ PatchDialog::PatchDialog(QWidget* parent) : QDialog(parent), m_ui(std::make_uniq
     RadioButton1 = m_ui->RadioButton1;
     RadioButton2 = m_ui->RadioButton2;
     Label4 = m_ui->Label4;
+    GroupBox2 = m_ui->GroupBox2;
+    ListBox1 = m_ui->ListBox1;
     Button1 = m_ui->Button1;
     Button2 = m_ui->Button2;
     setFont(FormFont());
     Edit1->setFont(FixedPitchFont());
+    ListBox1->setFont(FixedPitchFont());
     setFixedSize(size());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
@@ -68,12 +73,20 @@ void PatchDialog::BindEvents()
 }
 
 void PatchDialog::Fill(const quarnel::TrackRequest& request, const QStringList& names,
-                       std::vector<std::uint64_t> offsets)
+                       std::vector<std::uint64_t> offsets,
+                       std::span<const quarnel::ChecksumFinding> checksums)
 {
     m_request = request;
     m_names = names;
     m_offsets = std::move(offsets);
     m_plan = {};
+    m_findings.assign(checksums.begin(), checksums.end());
+    m_checksums.clear();
+    FillChecksumChoice(*ListBox1, m_findings);
+    if (m_findings.empty())
+        ListBox1->addItem(QStringLiteral("(ﾁｪｯｸｻﾑはまだ探していません: ﾌｧｲﾙ → ﾁｪｯｸｻﾑ...)"));
+    GroupBox2->setChecked(!m_findings.empty());
+    GroupBox2->setEnabled(!m_findings.empty());
     const QString candidates = m_offsets.size() == 1
                                    ? QStringLiteral("ｵﾌｾｯﾄ %1").arg(OffsetText(m_offsets.front()))
                                    : QStringLiteral("候補 %1件 (ｵﾌｾｯﾄ %2 から)")
@@ -131,7 +144,29 @@ void PatchDialog::Button1Click()
                    .arg(OffsetText(m_offsets[check.first]), OffsetText(m_offsets[check.second])));
         return;
     }
+    std::vector<quarnel::ChecksumSpec> checksums;
+    if (GroupBox2->isChecked()) {
+        QString error;
+        const std::optional<std::vector<quarnel::ChecksumSpec>> ticked =
+            TickedChecksums(*ListBox1, m_findings, error);
+        if (!ticked) {
+            Application->MessageBox(error);
+            ListBox1->setFocus();
+            return;
+        }
+        for (const quarnel::ChecksumSpec& spec : *ticked) {
+            for (const std::uint64_t offset : m_offsets) {
+                if (spec.offset < offset + value.bytes.size() && offset < spec.offset + spec.FieldBytes()) {
+                    refuse(QStringLiteral("ｵﾌｾｯﾄ %1 の値はﾁｪｯｸｻﾑ %2 のﾌｨｰﾙﾄﾞと重なるため、書き込めません。")
+                               .arg(OffsetText(offset), QString::fromStdString(quarnel::FormatSpec(spec))));
+                    return;
+                }
+            }
+        }
+        checksums = *ticked;
+    }
     m_plan = std::move(plan);
+    m_checksums = std::move(checksums);
     accept();
 }
 

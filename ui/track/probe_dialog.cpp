@@ -2,9 +2,11 @@
 #include "ui/track/probe_dialog.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
 #include <string>
@@ -12,6 +14,8 @@
 #include "core/values/number_column.h"
 #include "core/values/track_condition.h"
 #include "core/values/track_format.h"
+#include "ui/app.h"
+#include "ui/track/track_checksums.h"
 #include "ui/track/track_conditions.h"
 #include "ui/track/track_edits.h"
 #include "ui/widgets/form_anchors.h"
@@ -51,6 +55,8 @@ ProbeDialog::ProbeDialog(QWidget* parent) : QDialog(parent), m_ui(std::make_uniq
     ComboBox1 = m_ui->ComboBox1;
     Label3 = m_ui->Label3;
     Button1 = m_ui->Button1;
+    GroupBox2 = m_ui->GroupBox2;
+    ListBox1 = m_ui->ListBox1;
     StringGrid1 = m_ui->StringGrid1;
     Label6 = m_ui->Label6;
     Label4 = m_ui->Label4;
@@ -66,6 +72,7 @@ ProbeDialog::ProbeDialog(QWidget* parent) : QDialog(parent), m_ui(std::make_uniq
     StringGrid1->verticalHeader()->setDefaultSectionSize(kRowHeight);
     StringGrid1->horizontalHeader()->setSectionResizeMode(kCopyColumn, QHeaderView::Stretch);
     Edit1->setFont(FixedPitchFont());
+    ListBox1->setFont(FixedPitchFont());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
 
@@ -75,6 +82,8 @@ ProbeDialog::ProbeDialog(QWidget* parent) : QDialog(parent), m_ui(std::make_uniq
          {static_cast<QWidget*>(Label1), static_cast<QWidget*>(ComboBox1), static_cast<QWidget*>(Label3)})
         anchors->Anchor(stretched, A::Left | A::Top | A::Right);
     anchors->Anchor(Button1, A::Top | A::Right);
+    anchors->Anchor(GroupBox2, A::Left | A::Top | A::Right);
+    anchors->Anchor(ListBox1, A::Left | A::Top | A::Right);
     anchors->Anchor(StringGrid1, A::Left | A::Top | A::Right | A::Bottom);
     anchors->Anchor(Label6, A::Left | A::Right | A::Bottom);
     for (QWidget* below : {static_cast<QWidget*>(Label4), static_cast<QWidget*>(Edit1)})
@@ -95,8 +104,15 @@ void ProbeDialog::BindEvents()
 }
 
 void ProbeDialog::Fill(const quarnel::TrackRequest& request, const QStringList& names,
-                       std::vector<std::uint64_t> offsets, const TrackSaveProgress& progress)
+                       std::vector<std::uint64_t> offsets, const TrackSaveProgress& progress,
+                       std::span<const quarnel::ChecksumFinding> checksums)
 {
+    m_findings.assign(checksums.begin(), checksums.end());
+    FillChecksumChoice(*ListBox1, m_findings);
+    if (m_findings.empty())
+        ListBox1->addItem(QStringLiteral("(ﾁｪｯｸｻﾑはまだ探していません: ﾌｧｲﾙ → ﾁｪｯｸｻﾑ...)"));
+    GroupBox2->setChecked(!m_findings.empty());
+    GroupBox2->setEnabled(!m_findings.empty());
     m_request = request;
     m_names = names;
     m_offsets = std::move(offsets);
@@ -141,8 +157,19 @@ void ProbeDialog::Button1Click()
 {
     const int snapshot = ComboBox1->currentIndex();
     if (snapshot < 0 || !m_progress) return;
+    std::vector<quarnel::ChecksumSpec> checksums;
+    if (GroupBox2->isChecked()) {
+        QString error;
+        const std::optional<std::vector<quarnel::ChecksumSpec>> ticked =
+            TickedChecksums(*ListBox1, m_findings, error);
+        if (!ticked) {
+            Application->MessageBox(error);
+            return;
+        }
+        checksums = *ticked;
+    }
     const EditSubject subject{m_request, m_names, static_cast<std::size_t>(snapshot), m_offsets};
-    const std::optional<quarnel::ProbePlan> plan = WriteProbe(this, subject, *m_progress);
+    const std::optional<quarnel::ProbePlan> plan = WriteProbe(this, subject, checksums, *m_progress);
     ComboBox1Change();
     if (!plan) return;
     m_rows = plan->rows;

@@ -1,7 +1,8 @@
 // The tracking window's 検証用ｺﾋﾟｰを作成...: for the selected candidates, one
 // copy of a snapshot with a different value at each (作成), the table of
 // which value went where, and a field for the value the user's program then
-// showed, which picks out that candidate. Its controls come from
+// showed, which picks out that candidate. ﾁｪｯｸｻﾑを更新 keeps the checksums
+// the window found right in each copy. Its controls come from
 // probe_dialog.ui; the copy is written by track_edits.
 #pragma once
 
@@ -10,15 +11,19 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
+#include "core/checksum/checksum_finder.h"
 #include "core/edit/probe.h"
 #include "core/search/track_request.h"
 #include "ui/track/track_saves.h"
 
 class QComboBox;
 class QLabel;
+class QGroupBox;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QTableWidget;
 
@@ -44,6 +49,8 @@ public:
     QComboBox* ComboBox1 = nullptr;       // the snapshot copied
     QLabel* Label3 = nullptr;             // the copy that will be written
     QPushButton* Button1 = nullptr;       // 作成
+    QGroupBox* GroupBox2 = nullptr;       // ﾁｪｯｸｻﾑを更新, a tick box of its own
+    QListWidget* ListBox1 = nullptr;      // the checksums found, each with a tick box
     QTableWidget* StringGrid1 = nullptr;  // a row per candidate: its copy, value and offset
     QLabel* Label6 = nullptr;
     QLabel* Label4 = nullptr;
@@ -54,16 +61,19 @@ public:
     // Fills the dialog for the candidates at `offsets` (at least one) of a
     // search made with `request`, whose snapshots the window lists as
     // `names`; the copy's work reports to `progress`, which must outlive the
-    // dialog's run. The last snapshot is chosen, the table is empty and the
-    // value field waits for a copy.
+    // dialog's run; `checksums` are those found in the snapshots (none:
+    // GroupBox2 is unticked and greyed). The last snapshot is chosen, the
+    // table is empty and the value field waits for a copy.
     void Fill(const quarnel::TrackRequest& request, const QStringList& names,
-              std::vector<std::uint64_t> offsets, const TrackSaveProgress& progress);
+              std::vector<std::uint64_t> offsets, const TrackSaveProgress& progress,
+              std::span<const quarnel::ChecksumFinding> checksums = {});
 
     // The candidate the typed value names, once one does.
     [[nodiscard]] std::optional<std::uint64_t> IdentifiedOffset() const { return m_identified; }
 
-    // Writes the copy of the chosen snapshot (track_edits' WriteProbe) and
-    // shows its table; a failure is told and the table stays empty.
+    // Writes the copy of the chosen snapshot (track_edits' WriteProbe), with
+    // the checksums ticked worked out again in each copy, and shows its
+    // table; a failure is told and the table stays empty.
     void Button1Click();
     void Button2Click();
     void ComboBox1Change();
@@ -81,4 +91,5 @@ private:
     std::optional<TrackSaveProgress> m_progress;
     std::vector<quarnel::ProbeRow> m_rows;  // the table written, once there is one
     std::optional<std::uint64_t> m_identified;
+    std::vector<quarnel::ChecksumFinding> m_findings;
 };

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <tuple>
 
 #include "core/values/track_value.h"
@@ -31,6 +32,7 @@
 #include "ui/track/candidate_model.h"
 #include "ui/track/candidate_selection.h"
 #include "ui/track/candidate_table.h"
+#include "ui/track/checksum_dialog.h"
 #include "ui/track/narrowing_bars.h"
 #include "ui/track/patch_dialog.h"
 #include "ui/track/probe_dialog.h"
@@ -91,6 +93,7 @@ TForm4::TForm4(QWidget* parent) : QMainWindow(parent), m_ui(std::make_unique<Ui:
     N3 = m_ui->N3;
     K4 = m_ui->K4;
     K5 = m_ui->K5;
+    K11 = m_ui->K11;
     N2 = m_ui->N2;
     KC1 = m_ui->KC1;
     E1 = m_ui->E1;
@@ -217,6 +220,8 @@ TForm4::TForm4(QWidget* parent) : QMainWindow(parent), m_ui(std::make_unique<Ui:
     SaveDialog3->SetFilter(QStringLiteral("作業ﾌｧｲﾙ(*.quarnel)|*.quarnel|全ﾌｧｲﾙ(*.*)|*.*"));
     SaveDialog3->SetDefaultExt(QStringLiteral("quarnel"));
     m_watchTimer = new QTimer(this);
+    ChecksumDialog1 = new ChecksumDialog(this);
+    ChecksumDialog1->setObjectName(QStringLiteral("ChecksumDialog1"));
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     PopupMenu1->addActions({K4, K5});
@@ -267,6 +272,7 @@ void TForm4::BindEvents()
     connect(KE1, &QAction::triggered, this, &TForm4::KE1Click);
     connect(K4, &QAction::triggered, this, &TForm4::K4Click);
     connect(K5, &QAction::triggered, this, &TForm4::K5Click);
+    connect(K11, &QAction::triggered, this, &TForm4::K11Click);
     connect(DrawGrid1, &QWidget::customContextMenuRequested, this, &TForm4::DrawGrid1ContextPopup);
 }
 
@@ -654,12 +660,12 @@ void TForm4::K4Click()
     auto edited = EditedCandidates();
     if (!edited) return;
     auto& [request, offsets] = *edited;
-    PatchDialog1->Fill(request, m_searchedNames, offsets);
+    PatchDialog1->Fill(request, m_searchedNames, offsets, OfferedChecksums());
     if (PatchDialog1->exec() != QDialog::Accepted) return;
     const EditSubject subject{request, m_searchedNames, static_cast<std::size_t>(PatchDialog1->Snapshot()),
                               std::move(offsets)};
     std::ignore = WritePatch(this, subject, PatchDialog1->Plan(), PatchDialog1->InPlace(),
-                             {m_search->Progress(), m_search->ProgressHook()});
+                             PatchDialog1->Checksums(), {m_search->Progress(), m_search->ProgressHook()});
 }
 
 void TForm4::K5Click()
@@ -668,10 +674,27 @@ void TForm4::K5Click()
     if (!edited) return;
     auto& [request, offsets] = *edited;
     ProbeDialog1->Fill(request, m_searchedNames, std::move(offsets),
-                       {m_search->Progress(), m_search->ProgressHook()});
+                       {m_search->Progress(), m_search->ProgressHook()}, OfferedChecksums());
     std::ignore = ProbeDialog1->exec();
     if (const std::optional<std::uint64_t> offset = ProbeDialog1->IdentifiedOffset())
         SelectCandidate(*DrawGrid1, *m_candidates, *offset);
+}
+
+void TForm4::K11Click()
+{
+    const QStringList paths = SnapshotPaths();
+    ChecksumDialog1->Fill(paths,
+                          paths == m_checksumPaths ? m_checksums : std::vector<quarnel::ChecksumFinding>{},
+                          {m_search->Progress(), m_search->ProgressHook()});
+    std::ignore = ChecksumDialog1->exec();
+    m_checksums = ChecksumDialog1->Findings();
+    m_checksumPaths = paths;
+}
+
+std::span<const quarnel::ChecksumFinding> TForm4::OfferedChecksums() const
+{
+    if (m_checksumPaths != SnapshotPaths()) return {};
+    return m_checksums;
 }
 
 int TForm4::SaveTrackReport()

@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
+#include "core/checksum/checksum_finder.h"
 #include "core/report/report.h"
 #include "core/search/search_result.h"
 #include "core/search/track_request.h"
@@ -19,6 +21,7 @@
 #include "ui/track/track_reasons.h"
 
 class CandidateDialog;
+class ChecksumDialog;
 class CandidateModel;
 class PatchDialog;
 class ProbeDialog;
@@ -76,8 +79,9 @@ public:
     QAction* K2 = nullptr;  // 結果を保存, Ctrl+S
     QAction* K3 = nullptr;  // CSVで保存
     QAction* N3 = nullptr;
-    QAction* K4 = nullptr;  // 値を書き換え..., also in PopupMenu1
-    QAction* K5 = nullptr;  // 検証用ｺﾋﾟｰを作成..., also in PopupMenu1
+    QAction* K4 = nullptr;   // 値を書き換え..., also in PopupMenu1
+    QAction* K5 = nullptr;   // 検証用ｺﾋﾟｰを作成..., also in PopupMenu1
+    QAction* K11 = nullptr;  // ﾁｪｯｸｻﾑ...
     QAction* N2 = nullptr;
     QAction* KC1 = nullptr;  // 閉じる
     QMenu* E1 = nullptr;
@@ -138,6 +142,7 @@ public:
     void K8Click();
     void K9Click();
     void K10Click();
+    ChecksumDialog* ChecksumDialog1 = nullptr;
 
     // The columns of StringGrid1.
     static constexpr int kPathColumn = SnapshotList::kPathColumn;
@@ -212,6 +217,10 @@ public:
     // names is selected in DrawGrid1 afterwards.
     void K4Click();
     void K5Click();
+    // ﾁｪｯｸｻﾑ...: ChecksumDialog1 over the listed snapshots; what it found
+    // last is kept for K4's and K5's dialogs to offer, until the list of
+    // snapshots changes.
+    void K11Click();
     void DrawGrid1ContextPopup(const QPoint& at);
 
 private:
@@ -247,6 +256,9 @@ private:
     [[nodiscard]] std::optional<std::pair<quarnel::TrackRequest, std::vector<std::uint64_t>>>
     EditedCandidates();
     void ShowCount();
+    // The checksums the write dialogs offer: those found last, while the
+    // snapshots listed are still those they were found in.
+    [[nodiscard]] std::span<const quarnel::ChecksumFinding> OfferedChecksums() const;
 
     std::unique_ptr<Ui::TForm4> m_ui;
     std::unique_ptr<SnapshotList> m_snapshots;
@@ -262,6 +274,10 @@ private:
     std::optional<quarnel::WorkspaceWatch> m_watch;
     QTimer* m_watchTimer = nullptr;
     bool m_showingWorkspace = false;  // ShowWorkspace fills the controls: no change of the user's
+    // The checksums ChecksumDialog1 found last, and the snapshots they were
+    // found in.
+    std::vector<quarnel::ChecksumFinding> m_checksums;
+    QStringList m_checksumPaths;
 };
 
 // Captions the tracking window "<application title> -追跡-", shows it and

@@ -5,10 +5,12 @@
 #include <QString>
 #include <tuple>
 
+#include "core/edit/checksum_writes.h"
 #include "core/edit/copy_names.h"
 #include "core/edit/patch_save.h"
 #include "core/edit/patch_source.h"
 #include "ui/app.h"
+#include "ui/track/track_checksums.h"
 #include "ui/widgets/progress_runner.h"
 
 namespace {
@@ -88,20 +90,30 @@ std::string ProbeCopyPath(const std::string& path)
 }
 
 int WritePatch(QWidget* parent, const EditSubject& subject, const quarnel::PatchPlan& plan, bool inPlace,
-               const TrackSaveProgress& progress)
+               std::span<const quarnel::ChecksumSpec> checksums, const TrackSaveProgress& progress)
 {
+    quarnel::PatchSource source;
+    const std::uint64_t valueSize = quarnel::ValueSize(subject.request.spec.type);
+    if (!OpenSnapshot(subject, valueSize, source)) return 1;
+    const std::optional<std::vector<quarnel::ChecksumSpec>> ordered = ChecksumsToWrite(
+        checksums, source.Size(), static_cast<int>(subject.snapshot) + 1, subject.offsets, valueSize);
+    if (!ordered) return 1;
     const PatchTarget target{subject.request.paths[subject.snapshot],
                              QStringLiteral("ﾌｧｲﾙ%1").arg(subject.snapshot + 1)};
-    return WritePatchInto(parent, target, plan, inPlace, progress.tracker, progress.hook);
+    return WritePatchInto(parent, target, plan, inPlace, progress.tracker, progress.hook, *ordered);
 }
 
 std::optional<quarnel::ProbePlan> WriteProbe(QWidget* parent, const EditSubject& subject,
+                                             std::span<const quarnel::ChecksumSpec> checksums,
                                              const TrackSaveProgress& progress)
 {
     const quarnel::NumberFormat format{subject.request.spec.type, subject.request.spec.order};
     const std::size_t size = quarnel::ValueSize(format.type);
     quarnel::PatchSource source;
     if (!OpenSnapshot(subject, size, source)) return std::nullopt;
+    const std::optional<std::vector<quarnel::ChecksumSpec>> ordered = ChecksumsToWrite(
+        checksums, source.Size(), static_cast<int>(subject.snapshot) + 1, subject.offsets, size);
+    if (!ordered) return std::nullopt;
     // What the candidates hold now, which no value of the copy may be.
     std::vector<std::uint64_t> held;
     for (const std::uint64_t offset : subject.offsets) {
@@ -125,7 +137,8 @@ std::optional<quarnel::ProbePlan> WriteProbe(QWidget* parent, const EditSubject&
     const quarnel::EditOutcome outcome =
         RunEdit(parent, QStringLiteral("作成中"), QStringLiteral("検証用ｺﾋﾟｰを作成しています。"), progress,
                 [&](quarnel::SearchProgress& hook) {
-                    return quarnel::SaveProbe(source, plan, quarnel::ProbeTableName(out), table, &hook);
+                    return quarnel::SaveProbeWithChecksums(source, plan, *ordered,
+                                                           quarnel::ProbeTableName(out), table, &hook);
                 });
     if (!outcome.Ok()) {
         TellFailure(subject, outcome, QStringLiteral("検証用ｺﾋﾟｰの作成を中止しました。"));

@@ -9,9 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "core/checksum/checksum_spec.h"
 #include "core/edit/patch_plan.h"
 #include "core/edit/probe.h"
 #include "core/search/track_request.h"
@@ -40,16 +42,20 @@ inline constexpr std::size_t kMaxEditedCandidates = 10'000;
 
 // Writes `plan` (checked for overlaps) into the subject's snapshot: into
 // PatchedCopyPath, or with `inPlace` into the snapshot itself after its old
-// bytes are kept as "<path>.bak" (or .bak.1...). The snapshot is opened and
-// the plan checked against its size first; a write past its end is told and
-// nothing written. Returns 0 when written ("値を書き換えました。" and where),
-// 1 otherwise, having told why.
+// bytes are kept as "<path>.bak" (or .bak.1...), then the `checksums` worked
+// out over the patched bytes, each after those its range holds. The snapshot
+// is opened and the plan and checksums checked against its size first; a
+// write past its end is told and nothing written. Returns 0 when written
+// ("値を書き換えました。" and where), 1 otherwise, having told why.
 [[nodiscard]] int WritePatch(QWidget* parent, const EditSubject& subject, const quarnel::PatchPlan& plan,
-                             bool inPlace, const TrackSaveProgress& progress);
+                             bool inPlace, std::span<const quarnel::ChecksumSpec> checksums,
+                             const TrackSaveProgress& progress);
 
 // Makes the verification copy of the subject's snapshot: reads what each
 // candidate holds, chooses a value for each (ChooseProbeValues) and writes
-// ProbeCopyPath (or its numbered parts) and its table beside it. Returns the
-// plan written, or nothing, having told why.
+// ProbeCopyPath (or its numbered parts), with `checksums` worked out in each,
+// and its table beside it. Returns the plan written, or nothing, having told
+// why.
 [[nodiscard]] std::optional<quarnel::ProbePlan> WriteProbe(QWidget* parent, const EditSubject& subject,
+                                                           std::span<const quarnel::ChecksumSpec> checksums,
                                                            const TrackSaveProgress& progress);

@@ -1,0 +1,164 @@
+// Reading, writing and placing checksum specs.
+#include "core/checksum/checksum_spec.h"
+
+#include "core/values/offset_text.h"
+
+namespace quarnel {
+
+std::string FormatSpec(const ChecksumSpec& spec)
+{
+    std::string text(InfoOf(spec.algorithm).name);
+    text += spec.bigEndian && spec.FieldBytes() > 1 ? ":be@" : ":le@";
+    text += std::to_string(spec.offset) + "=";
+    switch (spec.range.kind) {
+    case ChecksumRangeKind::All: text += "all"; break;
+    case ChecksumRangeKind::ToEnd: text += std::to_string(spec.range.first) + "..end"; break;
+    case ChecksumRangeKind::Bytes:
+        text += std::to_string(spec.range.first) + ".." + std::to_string(spec.range.last);
+        break;
+    }
+    return text;
+}
+
+std::optional<ChecksumSpec> ParseSpec(std::string_view text, std::string& error)
+{
+    std::string quoted(1, '\'');
+    quoted.append(text).push_back('\'');
+    const std::size_t colon = text.find(':');
+    const std::size_t at = text.find('@');
+    const std::size_t equals = text.find('=');
+    if (colon == std::string_view::npos || at == std::string_view::npos || equals == std::string_view::npos ||
+        !(colon < at && at < equals)) {
+        error = quoted + ": expected ALGORITHM:le|be@OFFSET=FIRST..LAST, =FIRST..end or =all";
+        return std::nullopt;
+    }
+    ChecksumSpec spec;
+    const std::string_view name = text.substr(0, colon);
+    const std::optional<ChecksumAlgorithm> algorithm = ChecksumNamed(name);
+    if (!algorithm) {
+        error = quoted + ": unknown algorithm '" + std::string(name) + "' (known: " + ChecksumNames() + ")";
+        return std::nullopt;
+    }
+    spec.algorithm = *algorithm;
+    const std::string_view order = text.substr(colon + 1, at - colon - 1);
+    if (order != "le" && order != "be") {
+        error = quoted + ": the byte order is le or be, not '" + std::string(order) + "'";
+        return std::nullopt;
+    }
+    spec.bigEndian = order == "be" && spec.FieldBytes() > 1;
+    const std::string_view offsetText = text.substr(at + 1, equals - at - 1);
+    const std::optional<std::uint64_t> offset = ParseOffset(offsetText);
+    if (!offset) {
+        error = quoted + ": '" + std::string(offsetText) + "' is not an offset (decimal or 0x hexadecimal)";
+        return std::nullopt;
+    }
+    spec.offset = *offset;
+    const std::uint64_t width = spec.FieldBytes();
+    if (spec.offset > ~std::uint64_t{0} - width) {
+        error = quoted + ": the field runs past the largest offset";
+        return std::nullopt;
+    }
+    const std::uint64_t fieldEnd = spec.offset + width;
+
+    const std::string_view range = text.substr(equals + 1);
+    if (range == "all") {
+        spec.range = {ChecksumRangeKind::All, 0, 0};
+        return spec;
+    }
+    const std::size_t dots = range.find("..");
+    if (dots == std::string_view::npos) {
+        error = quoted + ": the range is FIRST..LAST, FIRST..end or all";
+        return std::nullopt;
+    }
+    const std::string_view firstText = range.substr(0, dots);
+    const std::string_view lastText = range.substr(dots + 2);
+    const std::optional<std::uint64_t> first = ParseOffset(firstText);
+    if (!first) {
+        error = quoted + ": '" + std::string(firstText) + "' is not an offset (decimal or 0x hexadecimal)";
+        return std::nullopt;
+    }
+    if (lastText == "end") {
+        spec.range = {ChecksumRangeKind::ToEnd, *first, 0};
+        if (*first < fieldEnd) {
+            error = quoted + ": the range holds the field itself; a checksum covers other bytes";
+            return std::nullopt;
+        }
+        return spec;
+    }
+    const std::optional<std::uint64_t> last = ParseOffset(lastText);
+    if (!last) {
+        error =
+            quoted + ": '" + std::string(lastText) + "' is not an offset (decimal or 0x hexadecimal) nor end";
+        return std::nullopt;
+    }
+    if (*first > *last) {
+        error = quoted + ": the range's first offset is past its last";
+        return std::nullopt;
+    }
+    spec.range = {ChecksumRangeKind::Bytes, *first, *last};
+    if (*last >= spec.offset && *first < fieldEnd) {
+        error = quoted + ": the range holds the field itself; a checksum covers other bytes";
+        return std::nullopt;
+    }
+    return spec;
+}
+
+std::uint64_t SpecPieces::Bytes() const
+{
+    std::uint64_t bytes = 0;
+    for (int i = 0; i < count; ++i) bytes += end[i] - begin[i];
+    return bytes;
+}
+
+SpecPieces PiecesOf(const ChecksumSpec& spec, std::uint64_t size)
+{
+    SpecPieces pieces;
+    switch (spec.range.kind) {
+    case ChecksumRangeKind::Bytes:
+        pieces.count = 1;
+        pieces.begin[0] = spec.range.first;
+        pieces.end[0] = spec.range.last + 1;
+        break;
+    case ChecksumRangeKind::ToEnd:
+        pieces.count = 1;
+        pieces.begin[0] = spec.range.first;
+        pieces.end[0] = size;
+        break;
+    case ChecksumRangeKind::All:
+        pieces.count = 2;
+        pieces.begin[0] = 0;
+        pieces.end[0] = spec.offset;
+        pieces.begin[1] = spec.offset + spec.FieldBytes();
+        pieces.end[1] = size;
+        break;
+    }
+    return pieces;
+}
+
+std::string SpecMisfit(const ChecksumSpec& spec, std::uint64_t size)
+{
+    if (spec.offset >= size || size - spec.offset < spec.FieldBytes()) return "its field runs past the end";
+    switch (spec.range.kind) {
+    case ChecksumRangeKind::Bytes:
+        if (spec.range.last >= size) return "its range runs past the end";
+        break;
+    case ChecksumRangeKind::ToEnd:
+        if (spec.range.first >= size) return "its range starts past the end";
+        break;
+    case ChecksumRangeKind::All: break;
+    }
+    return {};
+}
+
+bool CoversField(const ChecksumSpec& later, const ChecksumSpec& earlier, std::uint64_t size)
+{
+    const SpecPieces pieces = PiecesOf(later, size);
+    const std::uint64_t begin = earlier.offset;
+    const std::uint64_t end = earlier.offset + earlier.FieldBytes();
+    for (int i = 0; i < pieces.count; ++i) {
+        if (pieces.begin[i] < end && begin < pieces.end[i]) return true;
+    }
+    return false;
+}
+
+}  // namespace quarnel
