@@ -16,6 +16,7 @@ namespace {
 constexpr std::string_view kUsage =
     "usage: quarnel [FILE_A [FILE_B]]\n"
     "       quarnel --compare FILE_A FILE_B [--offset N]\n"
+    "       quarnel WORKSPACE.quarnel\n"
     "\n"
     "Opens the main window with FILE_A and FILE_B in its path fields, as given.\n"
     "Nothing is searched until the search button is pressed. Files after the\n"
@@ -29,7 +30,8 @@ constexpr std::string_view kUsage =
     "snapshots of a file taken in order, each with its condition, and lists the\n"
     "offsets that may hold it. quarnel-cli runs the searches, the tracking\n"
     "(quarnel-cli track) and the difference ranges (quarnel-cli ranges) from\n"
-    "scripts.\n"
+    "scripts. A workspace file (.quarnel) given alone opens in the tracking\n"
+    "window, with its snapshots checked, its conditions and its watching.\n"
     "\n"
     "  -h, --help   show this help and exit\n"
     "  --compare    open the compare window on FILE_A and FILE_B\n"
@@ -99,6 +101,13 @@ StartArguments ParseStartArguments(int argc, const char* const* argv)
         arguments.compare = false;
         arguments.offset.reset();
         return arguments;
+    }
+    if (paths.size() == 1 && !arguments.compare) {
+        const QString path = QFile::decodeName(QByteArray::fromStdString(paths[0]));
+        if (path.endsWith(QStringLiteral(".quarnel"), Qt::CaseInsensitive)) {
+            arguments.workspace = path;
+            return arguments;
+        }
     }
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (i < 2) {

@@ -16,6 +16,10 @@ struct StartArguments {
     // the main window, at `offset` when --offset gives one.
     bool compare = false;
     std::optional<std::uint64_t> offset;
+    // A single file whose name ends in ".quarnel" (any case), without
+    // --compare: the tracking window opens that workspace, and the path
+    // fields stay empty.
+    QString workspace;
     // Set when the program ends at once without a window: 0 after --help,
     // 2 after an option it does not know.
     std::optional<int> exitStatus;
@@ -30,7 +34,8 @@ struct StartArguments {
 // file; "--compare" asks for the compare window on the first two files, and
 // "--offset N" (or "--offset=N"; decimal or 0x hexadecimal) goes with it;
 // any other argument that starts with "-", but "-" itself, is an unknown
-// option; the rest are files, in their order. --compare with fewer than two
+// option; the rest are files, in their order, and a lone workspace file is
+// the workspace to open. --compare with fewer than two
 // files, and --offset without --compare or without a number, are refused
 // as an unknown option is.
 [[nodiscard]] StartArguments ParseStartArguments(int argc, const char* const* argv);

@@ -80,6 +80,14 @@ int StartUpWithArguments(const StartArguments& arguments)
                 ShowCompareWindow(files[0], files[1], offset);
             });
         }
+        if (!arguments.workspace.isEmpty()) {
+            // In front of the main window, as the compare window is; a file
+            // that is no workspace is told there.
+            QTimer::singleShot(0, Form4, [path = arguments.workspace] {
+                ShowTrackWindow();
+                std::ignore = Form4->OpenWorkspace(path);
+            });
+        }
     });
 }
 

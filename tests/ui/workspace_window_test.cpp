@@ -6,19 +6,29 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <memory>
 
+#include "core/workspace/snapshot_check.h"
+#include "core/workspace/workspace.h"
 #include "tests/ui/program_windows.h"
+#include "ui/start_arguments.h"
+#include "ui/startup.h"
+#include "ui/track/recent_workspaces.h"
 #include "ui/track/watch_dialog.h"
 
+using namespace std::string_literals;
 using quarnel::testing::Activate;
 using quarnel::testing::Click;
 using quarnel::testing::ProgramWindows;
@@ -172,6 +182,13 @@ TEST_F(WorkspaceWindowTest, WatchedSnapshotsAndTheirSearchComeBackWithTheWorkspa
     FileMenuItem(Form4->KC1);
     Start();
     EXPECT_EQ(Form4->StringGrid1->rowCount(), 0);
+    // The recent list is read from its file again, the workspace at its head.
+    EXPECT_EQ(RecentWorkspaces().value(0), QFileInfo(Q(workspace)).absoluteFilePath());
+    Form4->R1->popup(Form4->mapToGlobal(QPoint(0, 0)));  // fills itself as it opens
+    ASSERT_FALSE(Form4->R1->actions().isEmpty());
+    EXPECT_EQ(Form4->R1->actions().front()->text(),
+              QStringLiteral("&1 ") + QDir::toNativeSeparators(QFileInfo(Q(workspace)).absoluteFilePath()));
+    Form4->R1->hide();
     ChooseInFileDialog(workspace, QDialogButtonBox::Open);
     FileMenuItem(Form4->K6);
     EXPECT_EQ(Form4->WorkspacePath(), Q(workspace));
@@ -230,6 +247,63 @@ TEST_F(WorkspaceWindowTest, ASnapshotThatChangedIsMarkedAndTheSearchWaitsUntilIt
     EXPECT_EQ(Form4->SnapshotPaths(), QStringList{Q(second)});
     EXPECT_EQ(Conditions(), QStringList{"=8"});
     EXPECT_EQ(Form4->StringGrid1->item(0, TForm4::kPathColumn)->toolTip(), Q(second));
+}
+
+// `quarnel save.quarnel`: a workspace alone on the command line opens in the
+// tracking window, in front of the main window, its path fields left empty;
+// any other single file still goes to the main window's path field.
+TEST(WorkspaceStartUp, AWorkspaceGivenAloneOpensInTheTrackingWindow)
+{
+    TempDir dir;
+    quarnel::Workspace workspace;
+    for (const auto& [name, condition] : {std::pair{"1.bin", "=5"}, std::pair{"2.bin", "+2"}}) {
+        quarnel::WorkspaceSnapshot snapshot;
+        snapshot.path = dir.Write(name, name[0] == '1' ? "\x05\x00\x00\x00"s : "\x07\x00\x00\x00"s);
+        ASSERT_FALSE(quarnel::DescribeSnapshot(snapshot));
+        snapshot.condition = condition;
+        workspace.snapshots.push_back(snapshot);
+    }
+    const std::string path = dir.File("gold.QUARNEL");
+    ASSERT_FALSE(quarnel::SaveWorkspace(workspace, path));
+
+    const auto parse = [](std::vector<const char*> argv) {
+        return ParseStartArguments(static_cast<int>(argv.size()), argv.data());
+    };
+    EXPECT_EQ(parse({"quarnel", "save.bin"}).workspace, QString());
+    EXPECT_EQ(parse({"quarnel", "a.quarnel", "b.quarnel"}).workspace, QString()) << "two files are compared";
+    const StartArguments arguments = parse({"quarnel", path.c_str()});
+    ASSERT_EQ(arguments.workspace, Q(path));
+    EXPECT_TRUE(arguments.files.isEmpty());
+
+    bool trackShown = false;
+    QString opened, field;
+    QStringList conditions;
+    // Opening checks the snapshots on the progress runner, in a loop of its
+    // own: what is shown is looked at from the program's loop once it is done.
+    QTimer look;
+    bool lookedAt = false;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!Form4 || Form4->WorkspacePath().isEmpty() || lookedAt) return;
+        lookedAt = true;
+        trackShown = Form4->isVisible();
+        opened = Form4->WorkspacePath();
+        conditions = Conditions();
+        field = Form1 ? Form1->Edit1->text() : QStringLiteral("no main window");
+        Application->Terminate();
+    });
+    look.start(20);
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] {
+        if (Application) Application->Terminate();
+    });
+    watchdog.start(15000);
+    EXPECT_EQ(StartUpWithArguments(arguments), 0);
+    ASSERT_TRUE(lookedAt) << "the workspace was not opened within 15 s";
+    EXPECT_TRUE(trackShown);
+    EXPECT_EQ(opened, Q(path));
+    EXPECT_EQ(conditions, (QStringList{"=5", "+2"}));
+    EXPECT_EQ(field, QString());
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
-#include <QSettings>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
@@ -20,6 +19,7 @@
 #include "core/workspace/snapshot_check.h"
 #include "core/workspace/workspace.h"
 #include "ui/app.h"
+#include "ui/track/recent_workspaces.h"
 #include "ui/track/track.h"
 #include "ui/track/track_conditions.h"
 #include "ui/track/track_search.h"
@@ -29,9 +29,6 @@
 #include "ui/widgets/save_dialog.h"
 
 namespace {
-
-constexpr int kRecentCount = 8;
-const QString kRecentKey = QStringLiteral("track/recentWorkspaces");
 
 QString CheckReason(const quarnel::SnapshotCheck& check, const quarnel::WorkspaceSnapshot& snapshot)
 {
@@ -341,19 +338,14 @@ void TForm4::LookAtWatchedFile()
 
 void TForm4::RememberWorkspace(const QString& path)
 {
-    QSettings settings;
-    QStringList recent = settings.value(kRecentKey).toStringList();
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    recent.removeAll(absolute);
-    recent.prepend(absolute);
-    while (recent.size() > kRecentCount) recent.removeLast();
-    settings.setValue(kRecentKey, recent);
+    // A list that cannot be written costs only the shortcut to this one.
+    std::ignore = RememberRecentWorkspace(path);
 }
 
 void TForm4::FillRecentWorkspaces()
 {
     R1->clear();
-    const QStringList recent = QSettings().value(kRecentKey).toStringList();
+    const QStringList recent = RecentWorkspaces();
     for (int i = 0; i < recent.size(); ++i) {
         const QString path = recent[i];
         QAction* item =
