@@ -16,6 +16,7 @@
 #include <QScopeGuard>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdint>
 #include <cstdio>
@@ -42,6 +43,7 @@
 #include "ui/track/patch_dialog.h"
 #include "ui/track/probe_dialog.h"
 #include "ui/track/track.h"
+#include "ui/track/watch_dialog.h"
 #include "ui/track/track_search.h"
 #include "ui/ver.h"
 #include "ui/widgets/progress_dialog.h"
@@ -189,7 +191,7 @@ void ShootTrackWindow(const std::filesystem::path& folder)
             dialog->accept();
         }
     });
-    Form4->K6Click();
+    Form4->K11Click();
     QTimer::singleShot(300, [] {
         if (auto* dialog = qobject_cast<PatchDialog*>(QApplication::activeModalWidget())) {
             dialog->Edit1->setText(QStringLiteral("99999"));
@@ -217,6 +219,19 @@ void ShootTrackWindow(const std::filesystem::path& folder)
     Form4->DrawGrid1->selectRow(0);
     Shoot(Form4, "track_window_every_type.png");
     Form4->ComboBox1->setCurrentIndex(6);  // u32 again
+
+    // The work saved as a workspace, and 監視... naming the live save file.
+    Form4->RunTrack();
+    std::ignore = Form4->SaveWorkspaceAs(QString::fromStdString((folder / "gold.quarnel").string()));
+    QTimer::singleShot(300, [live = paths.back()] {
+        if (auto* dialog = qobject_cast<WatchDialog*>(QApplication::activeModalWidget())) {
+            dialog->Edit1->setText(live);
+            Shoot(dialog, "watch_dialog.png");
+            dialog->reject();
+        }
+    });
+    Form4->K9Click();
+    Shoot(Form4, "track_window_workspace.png");
     Form4->hide();
 }
 
@@ -371,6 +386,9 @@ int main(int argc, char** argv)
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    // The recent workspaces' list of the sample goes to a folder of its own.
+    QTemporaryDir configuration;
+    qputenv("XDG_CONFIG_HOME", configuration.path().toUtf8());
     GuardedApplication application(argc, argv);
     g_folder = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     QDir().mkpath(g_folder);
