@@ -323,8 +323,15 @@ TEST(CliPatch, AReadOnlyFile)
     const auto asUser = [root] {
         if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(125);
     };
+    // The other user runs a copy of the program from a folder it may enter,
+    // for the build folder may lie where it cannot go (a private checkout).
+    TempDir programs;
+    ::chmod(programs.Path().c_str(), 0755);
+    const std::string program = programs.File("quarnel-cli");
+    fs::copy_file(QUARNEL_CLI, program);
+    ::chmod(program.c_str(), 0755);
     const auto run = [&](std::vector<std::string> args) {
-        return quarnel::testing::WaitForCli(dir, StartCli(dir, std::move(args), {}, asUser));
+        return quarnel::testing::WaitForCli(dir, StartCli(dir, std::move(args), {}, asUser, program));
     };
     const Result copy = run({"patch", "--type", "u8", "-o", dir.File("copy.dat"), file, "0=0x41"});
     ASSERT_EQ(copy.status, 0) << copy.err;
