@@ -39,14 +39,16 @@ bool OpenTarget(const PatchTarget& target, const quarnel::PatchPlan& plan, quarn
     return true;
 }
 
-void TellFailure(const PatchTarget& target, const quarnel::EditOutcome& outcome)
+}  // namespace
+
+void TellEditFailure(const PatchTarget& target, const quarnel::EditOutcome& outcome, const QString& stopped)
 {
     // A program that is ending tells nothing more.
     if (Application->Terminated()) return;
     QString text;
     switch (outcome.end) {
     case quarnel::EditEnd::Done: return;
-    case quarnel::EditEnd::Stopped: text = QStringLiteral("書き換えを中止しました。"); break;
+    case quarnel::EditEnd::Stopped: text = stopped; break;
     case quarnel::EditEnd::CannotRead:
         text = outcome.path == target.path
                    ? QStringLiteral("%1が読み込めません。").arg(target.name)
@@ -64,8 +66,6 @@ void TellFailure(const PatchTarget& target, const quarnel::EditOutcome& outcome)
     }
     Application->MessageBox(text);
 }
-
-}  // namespace
 
 std::string PatchedCopyPath(const std::string& path)
 {
@@ -89,7 +89,7 @@ int WritePatchInto(QWidget* parent, const PatchTarget& target, const quarnel::Pa
                                                       inPlace ? std::nullopt : std::optional(written), &hook);
         });
     if (!outcome.Ok()) {
-        TellFailure(target, outcome);
+        TellEditFailure(target, outcome, QStringLiteral("書き換えを中止しました。"));
         return 1;
     }
     QString text = QStringLiteral("値を書き換えました。\n%1").arg(PathText(written));

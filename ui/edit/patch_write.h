@@ -10,6 +10,7 @@
 
 #include "core/checksum/checksum_spec.h"
 #include "core/edit/patch_plan.h"
+#include "core/edit/patch_save.h"
 
 class QWidget;
 namespace quarnel {
@@ -23,6 +24,10 @@ struct PatchTarget {
     std::string path;
     QString name;
 };
+
+// Tells in the message box why a write into `target` did not end as it
+// should, `stopped` being what a stop says; nothing once the program ends.
+void TellEditFailure(const PatchTarget& target, const quarnel::EditOutcome& outcome, const QString& stopped);
 
 // Where a patch of the file at `path` goes when it is written into a copy:
 // "<name>-patched<ext>" beside it.

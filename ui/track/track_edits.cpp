@@ -15,11 +15,6 @@
 
 namespace {
 
-QString PathText(const std::string& path)
-{
-    return QString::fromStdString(path);
-}
-
 // Opens the subject's snapshot and checks that every candidate's value lies
 // inside it; tells why not.
 bool OpenSnapshot(const EditSubject& subject, std::uint64_t valueSize, quarnel::PatchSource& source)
@@ -53,33 +48,6 @@ quarnel::EditOutcome RunEdit(QWidget* parent, const QString& caption, const QStr
     std::ignore = RunWithProgress(parent, Application->MainForm(), {caption, action, false}, progress.tracker,
                                   [&](quarnel::ProgressTracker&) { outcome = edit(progress.hook); });
     return outcome;
-}
-
-// Tells why an edit did not end as it should; `stopped` is what a stop says.
-void TellFailure(const EditSubject& subject, const quarnel::EditOutcome& outcome, const QString& stopped)
-{
-    // A program that is ending tells nothing more.
-    if (Application->Terminated()) return;
-    QString text;
-    switch (outcome.end) {
-    case quarnel::EditEnd::Done: return;
-    case quarnel::EditEnd::Stopped: text = stopped; break;
-    case quarnel::EditEnd::CannotRead:
-        text = outcome.path == subject.request.paths[subject.snapshot]
-                   ? QStringLiteral("ﾌｧｲﾙ%1が読み込めません。").arg(subject.snapshot + 1)
-                   : QStringLiteral("ﾌｧｲﾙが読み込めません。\n%1").arg(PathText(outcome.path));
-        break;
-    case quarnel::EditEnd::CannotSave:
-        text = QStringLiteral("ﾌｧｲﾙが保存できません。\n%1\n(%2)")
-                   .arg(PathText(outcome.path), QString::fromStdString(outcome.error.message()));
-        break;
-    }
-    if (!outcome.partlyWritten.empty()) {
-        text += QStringLiteral("\n%1 は途中まで書き換えられています。").arg(PathText(outcome.partlyWritten));
-        if (!outcome.backup.empty())
-            text += QStringLiteral("\n元のﾌｧｲﾙは %1 に残っています。").arg(PathText(outcome.backup));
-    }
-    Application->MessageBox(text);
 }
 
 }  // namespace
@@ -141,7 +109,9 @@ std::optional<quarnel::ProbePlan> WriteProbe(QWidget* parent, const EditSubject&
                                                            quarnel::ProbeTableName(out), table, &hook);
                 });
     if (!outcome.Ok()) {
-        TellFailure(subject, outcome, QStringLiteral("検証用ｺﾋﾟｰの作成を中止しました。"));
+        TellEditFailure(
+            {subject.request.paths[subject.snapshot], QStringLiteral("ﾌｧｲﾙ%1").arg(subject.snapshot + 1)},
+            outcome, QStringLiteral("検証用ｺﾋﾟｰの作成を中止しました。"));
         return std::nullopt;
     }
     return plan;
