@@ -106,10 +106,10 @@ Medians Measure(const std::string& cli, const std::string& self, const std::vect
     const ChildRun first = RunChild(find, toOutput);
     std::ifstream in(output);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string spec = "crc32:le@" + std::to_string(size - 4) + "=0.." + std::to_string(size - 5);
-    if (first.exitStatus != 0 || text.find(spec) == std::string::npos) {
+    const std::string rule = "crc32:le@" + std::to_string(size - 4) + "=0.." + std::to_string(size - 5);
+    if (first.exitStatus != 0 || text.find(rule) == std::string::npos) {
         std::fprintf(stderr, "quarnel-cli exited with %d (signal %d) or did not find %s\n", first.exitStatus,
-                     first.termSignal, spec.c_str());
+                     first.termSignal, rule.c_str());
         std::exit(1);
     }
     std::ignore = RunChild(read);

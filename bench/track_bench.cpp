@@ -123,17 +123,17 @@ std::vector<std::string> WriteFiles(const std::string& folder,
     return paths;
 }
 
-TrackSpec SpecFor(ValueType type, const std::vector<std::string>& conditions, bool aligned)
+TrackQuery QueryFor(ValueType type, const std::vector<std::string>& conditions, bool aligned)
 {
-    TrackSpec spec;
-    spec.type = type;
-    spec.aligned = aligned;
+    TrackQuery query;
+    query.type = type;
+    query.aligned = aligned;
     for (std::size_t j = 0; j < conditions.size(); ++j) {
         const ConditionParse parse = ParseCondition(conditions[j], type, j == 0);
         if (!parse.Ok()) throw std::runtime_error(parse.error);
-        spec.conditions.push_back(parse.condition);
+        query.conditions.push_back(parse.condition);
     }
-    return spec;
+    return query;
 }
 
 // Runs `kernel` over the first N snapshots in blocks; returns the candidates.
@@ -141,7 +141,7 @@ std::uint64_t RunKernel(TrackKernel kernel, const TrackPlan& plan,
                         const std::vector<std::vector<std::uint8_t>>& snapshots)
 {
     static std::vector<std::uint64_t> masks(kBlock / 64);
-    const std::size_t n = plan.spec.conditions.size();
+    const std::size_t n = plan.query.conditions.size();
     const std::size_t offsets = snapshots[0].size() - plan.size + 1;
     std::uint64_t candidates = 0;
     std::vector<const std::uint8_t*> pointers(n);
@@ -176,7 +176,7 @@ std::uint64_t ReadAndSearch(const std::vector<std::string>& paths, const TrackPl
     static const LargeBuffer buffer = AllocateLargeBuffer(kStride * kSnapshots);
     static std::vector<std::uint64_t> masks(kBlock / 64);
     const TrackKernel kernel = AvailableKernelSets().back().track;
-    const std::size_t n = plan.spec.conditions.size();
+    const std::size_t n = plan.query.conditions.size();
     std::vector<int> fds;
     std::vector<const std::uint8_t*> pointers;
     for (std::size_t j = 0; j < n; ++j) {
@@ -206,9 +206,9 @@ void RunKernelHot(TrackKernel kernel, const TrackPlan& plan,
                   const std::vector<std::vector<std::uint8_t>>& snapshots, std::size_t repeats)
 {
     static std::vector<std::uint64_t> masks(kBlock / 64);
-    std::vector<std::uint64_t> counts(plan.spec.conditions.size() + 1);
+    std::vector<std::uint64_t> counts(plan.query.conditions.size() + 1);
     std::vector<const std::uint8_t*> pointers;
-    for (std::size_t j = 0; j < plan.spec.conditions.size(); ++j) pointers.push_back(snapshots[j].data());
+    for (std::size_t j = 0; j < plan.query.conditions.size(); ++j) pointers.push_back(snapshots[j].data());
     for (std::size_t r = 0; r < repeats; ++r)
         kernel(plan, pointers.data(), 0, kBlock, masks.data(), counts.data());
 }
@@ -219,7 +219,7 @@ std::uint64_t ReadWhileSearching(const std::vector<std::string>& paths, const Tr
                                  std::uint64_t fileSize)
 {
     constexpr std::size_t kSlots = 3;
-    const std::size_t n = plan.spec.conditions.size();
+    const std::size_t n = plan.query.conditions.size();
     static const LargeBuffer buffer = AllocateLargeBuffer(kStride * kSnapshots * kSlots);
     static std::vector<std::uint64_t> masks(kBlock / 64);
     const TrackKernel kernel = AvailableKernelSets().back().track;
@@ -351,9 +351,9 @@ int main(int argc, char** argv)
 
         for (const Case& c : cases) {
             for (bool aligned : {false, true}) {
-                const TrackPlan plan = MakeTrackPlan(SpecFor(c.type, c.conditions, aligned));
+                const TrackPlan plan = MakeTrackPlan(QueryFor(c.type, c.conditions, aligned));
                 std::string conditions;
-                for (const TrackCondition& condition : plan.spec.conditions)
+                for (const TrackCondition& condition : plan.query.conditions)
                     conditions += ConditionText(condition, c.type) + " ";
                 std::string hot;
                 for (const KernelSet& kernel : AvailableKernelSets()) {
@@ -364,7 +364,7 @@ int main(int argc, char** argv)
                     hot += text;
                 }
                 {
-                    const TrackPlan counting = MakeTrackPlan(plan.spec, true);
+                    const TrackPlan counting = MakeTrackPlan(plan.query, true);
                     const double seconds = MedianSeconds(options.runs, [&] {
                         RunKernelHot(AvailableKernelSets().back().track, counting, snapshots, size / kBlock);
                     });

@@ -187,14 +187,14 @@ int RunFind(const ChecksumOptions& options)
     return 0;
 }
 
-// The specs after FILE, read; a usage error's status for one that does not.
-std::optional<int> ReadSpecs(const std::vector<std::string>& texts, std::vector<ChecksumSpec>& specs)
+// The rules after FILE, read; a usage error's status for one that does not.
+std::optional<int> ReadRules(const std::vector<std::string>& texts, std::vector<ChecksumRule>& rules)
 {
     for (const std::string& text : texts) {
         std::string error;
-        const std::optional<ChecksumSpec> spec = ParseSpec(text, error);
-        if (!spec) return UsageError(error);
-        specs.push_back(*spec);
+        const std::optional<ChecksumRule> rule = ParseRule(text, error);
+        if (!rule) return UsageError(error);
+        rules.push_back(*rule);
     }
     return std::nullopt;
 }
@@ -210,41 +210,41 @@ std::string Hex(std::uint32_t value, unsigned bytes)
 
 int RunVerify(const ChecksumOptions& options)
 {
-    std::vector<ChecksumSpec> specs;
+    std::vector<ChecksumRule> rules;
     const std::vector<std::string> texts(options.arguments.begin() + 1, options.arguments.end());
-    if (const std::optional<int> status = ReadSpecs(texts, specs)) return *status;
+    if (const std::optional<int> status = ReadRules(texts, rules)) return *status;
     ProgressTracker tracker;
     tracker.Start();
     CatchSignals(&tracker);
     PatchSource source;
     if (const std::optional<int> status = OpenSource(source, options.arguments[0])) return *status;
-    for (const ChecksumSpec& spec : specs) {
-        const std::string misfit = SpecMisfit(spec, source.Size());
+    for (const ChecksumRule& rule : rules) {
+        const std::string misfit = RuleMisfit(rule, source.Size());
         if (!misfit.empty()) {
             std::string why(1, '\'');
-            why += FormatSpec(spec) + "': " + misfit + " of " + Shown(options.arguments[0]);
+            why += FormatRule(rule) + "': " + misfit + " of " + Shown(options.arguments[0]);
             return Refuse(why + " (" + std::to_string(source.Size()) + " bytes)");
         }
     }
     bool allHold = true;
     std::string printed;
-    for (const ChecksumSpec& spec : specs) {
+    for (const ChecksumRule& rule : rules) {
         std::uint32_t worked = 0;
-        if (const std::error_code error = WorkOutChecksum(source, {}, spec, worked, &tracker)) {
+        if (const std::error_code error = WorkOutChecksum(source, {}, rule, worked, &tracker)) {
             if (CaughtSignal() != 0) return Interrupted();
             return CannotRead(options.arguments[0], error);
         }
         std::string field;
-        if (const std::error_code error = source.Read(spec.offset, spec.FieldBytes(), field))
+        if (const std::error_code error = source.Read(rule.offset, rule.FieldBytes(), field))
             return CannotRead(options.arguments[0], error);
         const std::uint32_t held =
-            ReadField(reinterpret_cast<const std::uint8_t*>(field.data()), spec.FieldBytes(), spec.bigEndian);
-        const unsigned bytes = spec.FieldBytes();
+            ReadField(reinterpret_cast<const std::uint8_t*>(field.data()), rule.FieldBytes(), rule.bigEndian);
+        const unsigned bytes = rule.FieldBytes();
         if (held == worked) {
-            printed += FormatSpec(spec) + "  holds (" + Hex(held, bytes) + ")\n";
+            printed += FormatRule(rule) + "  holds (" + Hex(held, bytes) + ")\n";
         } else {
             allHold = false;
-            printed += FormatSpec(spec) + "  does not hold: the field has " + Hex(held, bytes) +
+            printed += FormatRule(rule) + "  does not hold: the field has " + Hex(held, bytes) +
                        ", the checksum is " + Hex(worked, bytes) + "\n";
         }
     }
@@ -254,11 +254,11 @@ int RunVerify(const ChecksumOptions& options)
 
 int RunFix(const ChecksumOptions& options)
 {
-    std::vector<ChecksumSpec> specs;
+    std::vector<ChecksumRule> rules;
     const std::vector<std::string> texts(options.arguments.begin() + 1, options.arguments.end());
-    if (const std::optional<int> status = ReadSpecs(texts, specs)) return *status;
+    if (const std::optional<int> status = ReadRules(texts, rules)) return *status;
     PatchPlan plan;
-    return WriteChecksummedPatch(options.arguments[0], options.output, options.progress, plan, {}, specs,
+    return WriteChecksummedPatch(options.arguments[0], options.output, options.progress, plan, {}, rules,
                                  nullptr);
 }
 

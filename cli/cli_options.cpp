@@ -9,7 +9,7 @@
 #include <iostream>
 
 #include "core/values/track_condition.h"
-#include "core/values/track_spec.h"
+#include "core/values/track_query.h"
 #include "core/values/value_fields.h"
 
 namespace quarnel::cli {
@@ -157,13 +157,13 @@ std::optional<ByteOrders> ParseByteOrders(std::string_view name)
 
 // The byte orders, the encoding and --big-endian together, for the subject;
 // a usage error's status when they do not go together.
-std::optional<int> SettleOrders(TrackSpec& spec, std::optional<ByteOrders> orders, bool bigEndian,
+std::optional<int> SettleOrders(TrackQuery& query, std::optional<ByteOrders> orders, bool bigEndian,
                                 std::optional<TextEncoding> encoding)
 {
-    if (encoding && spec.subject != TrackSubject::Text) return UsageError("--encoding needs --type text");
-    if (spec.subject == TrackSubject::Text) {
+    if (encoding && query.subject != TrackSubject::Text) return UsageError("--encoding needs --type text");
+    if (query.subject == TrackSubject::Text) {
         if (orders || bigEndian) return UsageError("--type text takes its byte order from --encoding");
-        spec.encoding = encoding.value_or(TextEncoding::Cp932);
+        query.encoding = encoding.value_or(TextEncoding::Cp932);
         return std::nullopt;
     }
     if (bigEndian && orders && *orders != ByteOrders::Big)
@@ -171,12 +171,12 @@ std::optional<int> SettleOrders(TrackSpec& spec, std::optional<ByteOrders> order
                           std::string(*orders == ByteOrders::Little ? "le" : "both") +
                           " contradict each other");
     if (bigEndian) orders = ByteOrders::Big;
-    if (spec.subject == TrackSubject::EveryType) {
-        spec.orders = orders.value_or(ByteOrders::Both);
+    if (query.subject == TrackSubject::EveryType) {
+        query.orders = orders.value_or(ByteOrders::Both);
         return std::nullopt;
     }
     if (orders == ByteOrders::Both) return UsageError("--byte-order both needs --type any");
-    spec.order = orders == ByteOrders::Big ? ByteOrder::Big : ByteOrder::Little;
+    query.order = orders == ByteOrders::Big ? ByteOrder::Big : ByteOrder::Little;
     return std::nullopt;
 }
 
@@ -192,8 +192,8 @@ std::optional<int> TrackWorkspace(const std::string& path, std::optional<TypeCho
     const Workspace& workspace = std::get<Workspace>(loaded);
     const WorkspaceSearch& saved = workspace.search;
     if (!type) type = TypeChoice{saved.subject, saved.type};
-    track.spec.subject = type->subject;
-    track.spec.type = type->type;
+    track.query.subject = type->subject;
+    track.query.type = type->type;
     if (!orders && !bigEndian && !encoding) {
         if (type->subject == TrackSubject::Text) {
             encoding = saved.encoding;
@@ -201,15 +201,15 @@ std::optional<int> TrackWorkspace(const std::string& path, std::optional<TypeCho
             orders = saved.orders;
         }
     }
-    if (const std::optional<int> status = SettleOrders(track.spec, orders, bigEndian, encoding))
+    if (const std::optional<int> status = SettleOrders(track.query, orders, bigEndian, encoding))
         return status;
-    track.spec.aligned = track.spec.aligned || saved.aligned;
+    track.query.aligned = track.query.aligned || saved.aligned;
     std::vector<std::string> conditions;
     for (const WorkspaceSnapshot& snapshot : workspace.snapshots) {
         track.paths.push_back(snapshot.path);
         conditions.push_back(snapshot.condition);
     }
-    const ConditionsRead read = ReadConditions(track.spec, conditions);
+    const ConditionsRead read = ReadConditions(track.query, conditions);
     if (!read.Ok()) {
         std::cerr << "quarnel-cli: " << path << ": " << read.error << '\n';
         return 1;
@@ -253,7 +253,7 @@ std::optional<int> ParseTrack(int argc, char** argv, CliOptions& options)
                 return UsageError("unknown encoding: " + std::string(value) +
                                   " (cp932, utf-8, utf-16le or utf-16be)");
             break;
-        case kAligned: track.spec.aligned = true; break;
+        case kAligned: track.query.aligned = true; break;
         case kCsv: options.csv = true; break;
         case kStats: options.stats = true; break;
         case kWorkspace:
@@ -277,9 +277,9 @@ std::optional<int> ParseTrack(int argc, char** argv, CliOptions& options)
         return TrackWorkspace(workspacePath, type, orders, bigEndian, encoding, track, options);
     }
     if (!type) return UsageError("track needs --type");
-    track.spec.subject = type->subject;
-    track.spec.type = type->type;
-    if (const std::optional<int> status = SettleOrders(track.spec, orders, bigEndian, encoding))
+    track.query.subject = type->subject;
+    track.query.type = type->type;
+    if (const std::optional<int> status = SettleOrders(track.query, orders, bigEndian, encoding))
         return status;
     const int rest = argc - optind;
     if (rest == 0) return UsageError("track needs at least one FILE and its COND");
@@ -289,7 +289,7 @@ std::optional<int> ParseTrack(int argc, char** argv, CliOptions& options)
         track.paths.emplace_back(argv[i]);
         conditions.emplace_back(argv[i + 1]);
     }
-    const ConditionsRead read = ReadConditions(track.spec, conditions);
+    const ConditionsRead read = ReadConditions(track.query, conditions);
     if (!read.Ok()) return UsageError(read.error);
     track.countNarrowing = options.stats;
     options.track = std::move(track);

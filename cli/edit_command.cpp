@@ -68,7 +68,7 @@ EditOutcome RunEdit(ProgressTracker& tracker, std::optional<bool> progress, cons
 
 int WriteChecksummedPatch(const std::string& file, const std::optional<std::string>& output,
                           std::optional<bool> progress, PatchPlan& plan,
-                          const std::vector<std::string>& assignments, std::span<const ChecksumSpec> specs,
+                          const std::vector<std::string>& assignments, std::span<const ChecksumRule> rules,
                           const WriteLineOf& valueLine)
 {
     ProgressTracker tracker;
@@ -84,21 +84,21 @@ int WriteChecksummedPatch(const std::string& file, const std::optional<std::stri
         return Refuse("'" + assignments[check.first] + "' runs past the end of " + Shown(file) + " (" +
                       std::to_string(source.Size()) + " bytes)");
     }
-    if (const std::string problem = ChecksumPlanProblem(specs, plan, source.Size()); !problem.empty())
+    if (const std::string problem = ChecksumPlanProblem(rules, plan, source.Size()); !problem.empty())
         return Refuse(problem + (problem.find("bytes)") == std::string::npos ? "" : " in " + Shown(file)));
     // The bytes each write replaces, to be printed once it is written.
     const std::size_t values = plan.writes.size();
-    std::vector<std::string> old(values + specs.size());
+    std::vector<std::string> old(values + rules.size());
     for (std::size_t i = 0; i < old.size(); ++i) {
-        const std::uint64_t offset = i < values ? plan.writes[i].offset : specs[i - values].offset;
-        const std::size_t size = i < values ? plan.writes[i].bytes.size() : specs[i - values].FieldBytes();
+        const std::uint64_t offset = i < values ? plan.writes[i].offset : rules[i - values].offset;
+        const std::size_t size = i < values ? plan.writes[i].bytes.size() : rules[i - values].FieldBytes();
         if (const std::error_code error = source.Read(offset, size, old[i])) return CannotRead(file, error);
     }
     if (CaughtSignal() != 0) return Interrupted();
 
     const std::string target = output.value_or(file);
     const EditOutcome outcome = RunEdit(tracker, progress, target, [&](SearchProgress& hook) {
-        return SavePatchWithChecksums(source, plan, specs, output, &hook);
+        return SavePatchWithChecksums(source, plan, rules, output, &hook);
     });
     if (!outcome.Ok()) return TellEditEnd(outcome);
     std::string printed;
@@ -107,7 +107,7 @@ int WriteChecksummedPatch(const std::string& file, const std::optional<std::stri
         std::string line;
         AppendNumberColumn(line, plan.writes[i].offset);
         line += "  " + ShowBytes(old[i]) + " -> " + ShowBytes(plan.writes[i].bytes) + "  " +
-                FormatSpec(specs[i - values]);
+                FormatRule(rules[i - values]);
         printed += line + "\n";
     }
     if (!outcome.backup.empty()) printed += "old file kept as " + Shown(outcome.backup) + "\n";

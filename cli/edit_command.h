@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/base/progress_tracker.h"
-#include "core/checksum/checksum_spec.h"
+#include "core/checksum/checksum_rule.h"
 #include "core/edit/patch_plan.h"
 #include "core/edit/patch_save.h"
 #include "core/edit/patch_source.h"
@@ -48,16 +48,16 @@ int CannotRead(const std::string& path, std::error_code error);
 using WriteLineOf = std::function<std::string(std::size_t write, const std::string& old)>;
 
 // What patch and checksum fix share: opens `file`, refuses (2) a plan or
-// specs that do not fit it (`assignments` name the plan's writes in
+// rules that do not fit it (`assignments` name the plan's writes in
 // messages), reads the bytes each write replaces, then writes `plan` with
-// the checksums of `specs` appended, worked out in their order, into
+// the checksums of `rules` appended, worked out in their order, into
 // `output` or, without one, into `file` itself with its backup; and prints
-// each write (values by `valueLine`, checksums with their spec) and the
+// each write (values by `valueLine`, checksums with their rule) and the
 // backup's name. Returns the exit status.
 [[nodiscard]] int WriteChecksummedPatch(const std::string& file, const std::optional<std::string>& output,
                                         std::optional<bool> progress, PatchPlan& plan,
                                         const std::vector<std::string>& assignments,
-                                        std::span<const ChecksumSpec> specs, const WriteLineOf& valueLine);
+                                        std::span<const ChecksumRule> rules, const WriteLineOf& valueLine);
 
 // Tells why a write did not end as it should and returns the exit status:
 // 128 + the signal when one stopped it, else 1.

@@ -13,7 +13,7 @@
 #include "cli/companion.h"
 #include "cli/edit_command.h"
 #include "cli/usage.h"
-#include "core/checksum/checksum_spec.h"
+#include "core/checksum/checksum_rule.h"
 #include "core/edit/patch_plan.h"
 #include "core/edit/write_format.h"
 #include "core/values/number_column.h"
@@ -75,7 +75,7 @@ struct PatchOptions {
     std::optional<bool> progress;
     std::string file;
     std::vector<std::string> assignments;  // OFFSET=VALUE, as given
-    std::vector<ChecksumSpec> checksums;   // --checksum, in order
+    std::vector<ChecksumRule> checksums;   // --checksum, in order
     bool help = false;
 };
 
@@ -103,9 +103,9 @@ std::optional<int> ParsePatch(int argc, char** argv, PatchOptions& options)
         case kNoProgress: options.progress = false; break;
         case kChecksum: {
             std::string error;
-            const std::optional<ChecksumSpec> spec = ParseSpec(value, error);
-            if (!spec) return UsageError(error);
-            options.checksums.push_back(*spec);
+            const std::optional<ChecksumRule> rule = ParseRule(value, error);
+            if (!rule) return UsageError(error);
+            options.checksums.push_back(*rule);
             break;
         }
         case kHelp: options.help = true; return std::nullopt;

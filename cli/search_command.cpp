@@ -107,12 +107,12 @@ void TellNarrowing(const CliOptions& options, const SearchResult& result)
                                          : "quarnel-cli: candidates after each snapshot, in the offsets "
                                            "searched before the search ended:\n";
     for (std::size_t k = 0; k < result.narrowing.size(); ++k) {
-        const TrackSpec& spec = track.spec;
+        const TrackQuery& query = track.query;
         std::string condition;
-        switch (spec.subject) {
-        case TrackSubject::OneType: condition = ConditionText(spec.conditions[k], spec.type); break;
-        case TrackSubject::EveryType: condition = spec.conditionTexts[k]; break;
-        case TrackSubject::Text: condition = TextConditionText(spec.conditions[k], spec.encoding); break;
+        switch (query.subject) {
+        case TrackSubject::OneType: condition = ConditionText(query.conditions[k], query.type); break;
+        case TrackSubject::EveryType: condition = query.conditionTexts[k]; break;
+        case TrackSubject::Text: condition = TextConditionText(query.conditions[k], query.encoding); break;
         }
         text += "  " + std::to_string(k + 1) + "  " + track.paths[k] + "  " + condition + "  " +
                 std::to_string(result.narrowing[k]) + "\n";
@@ -187,7 +187,7 @@ int HoldThenSave(const CliOptions& options, ResultsFileWriter& writer, ProgressT
     std::error_code error;
     if (options.csv) {
         const std::vector<std::string> names = SnapshotNames(options);
-        const ValueType type = options.track->spec.type;
+        const ValueType type = options.track->query.type;
         std::uint64_t size = 0;
         error = WriteTrackCsv(report, names, type, [&](std::string_view bytes) {
             size += bytes.size();

@@ -31,7 +31,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TFo
     // The notice sizes itself to its text in this font. Label1 and Label2,
     // filled each time the box opens, span to the box's right edge instead,
     // with their text left- and right-aligned: the same as sizing themselves
-    // from a fixed left edge and a fixed right edge (218) respectively.
+    // from a fixed left edge and a fixed right edge (218) in that order.
     Label3->adjustSize();
     // A single fixed border with the system menu, the minimise box and the
     // close box; no maximise box and no help button.

@@ -1,4 +1,4 @@
-// The checksums Quarnel knows: each by the short name reports, specs and
+// The checksums Quarnel knows: each by the short name reports, rules and
 // --algorithms use, with the width of the field that holds it and how it is
 // worked out (sums and XORs of bytes or words, CRCs, Adler, Fletcher).
 #pragma once

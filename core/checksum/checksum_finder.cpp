@@ -106,40 +106,40 @@ ChecksumFinding FindingOf(const finder::Run& run, const finder::Snapshots& snaps
     const std::uint64_t m = snapshots.shortest;
     const Field& field = run.field;
     ChecksumFinding finding;
-    finding.spec.algorithm = run.algorithm;
-    finding.spec.bigEndian = field.bigEndian;
-    finding.spec.offset = field.offset;
+    finding.rule.algorithm = run.algorithm;
+    finding.rule.bigEndian = field.bigEndian;
+    finding.rule.offset = field.offset;
     const bool several = run.from != run.to;
     switch (run.family) {
     case Family::BeforeField:
-        finding.spec.range = {ChecksumRangeKind::Bytes, run.from, field.offset - 1};
+        finding.rule.range = {ChecksumRangeKind::Bytes, run.from, field.offset - 1};
         finding.natural = run.from == 0;
         if (several) finding.also = ChecksumFinding::AlsoEnd::First;
         break;
     case Family::ToEnd:
-        finding.spec.range = {ChecksumRangeKind::ToEnd, run.from, 0};
+        finding.rule.range = {ChecksumRangeKind::ToEnd, run.from, 0};
         finding.natural = run.from == field.End();
         if (several) finding.also = ChecksumFinding::AlsoEnd::First;
         break;
     case Family::FromStart:
-        finding.spec.range = {ChecksumRangeKind::Bytes, 0, run.to};
+        finding.rule.range = {ChecksumRangeKind::Bytes, 0, run.to};
         finding.natural = run.to + 1 == field.offset;
         if (several) finding.also = ChecksumFinding::AlsoEnd::Last;
         break;
     case Family::AfterField:
         finding.natural = sameLength && run.to + 1 == m;
-        finding.spec.range = finding.natural ? ChecksumRange{ChecksumRangeKind::ToEnd, field.End(), 0}
+        finding.rule.range = finding.natural ? ChecksumRange{ChecksumRangeKind::ToEnd, field.End(), 0}
                                              : ChecksumRange{ChecksumRangeKind::Bytes, field.End(), run.to};
         if (several) finding.also = ChecksumFinding::AlsoEnd::Last;
         break;
     case Family::All:
         finding.natural = true;
         if (field.offset == 0) {
-            finding.spec.range = {ChecksumRangeKind::ToEnd, field.End(), 0};
+            finding.rule.range = {ChecksumRangeKind::ToEnd, field.End(), 0};
         } else if (sameLength && field.End() == m) {
-            finding.spec.range = {ChecksumRangeKind::Bytes, 0, field.offset - 1};
+            finding.rule.range = {ChecksumRangeKind::Bytes, 0, field.offset - 1};
         } else {
-            finding.spec.range = {ChecksumRangeKind::All, 0, 0};
+            finding.rule.range = {ChecksumRangeKind::All, 0, 0};
         }
         break;
     }
@@ -150,12 +150,12 @@ ChecksumFinding FindingOf(const finder::Run& run, const finder::Snapshots& snaps
 }
 
 // How many bytes a range covers in the shortest snapshot, for the order.
-std::uint64_t Breadth(const ChecksumSpec& spec, std::uint64_t m)
+std::uint64_t Breadth(const ChecksumRule& rule, std::uint64_t m)
 {
-    switch (spec.range.kind) {
-    case ChecksumRangeKind::Bytes: return spec.range.last - spec.range.first + 1;
-    case ChecksumRangeKind::ToEnd: return m - spec.range.first;
-    case ChecksumRangeKind::All: return m - spec.FieldBytes();
+    switch (rule.range.kind) {
+    case ChecksumRangeKind::Bytes: return rule.range.last - rule.range.first + 1;
+    case ChecksumRangeKind::ToEnd: return m - rule.range.first;
+    case ChecksumRangeKind::All: return m - rule.FieldBytes();
     }
     return 0;
 }
@@ -171,9 +171,9 @@ std::vector<ChecksumFinding> Findings(const finder::Runs& runs, const finder::Sn
     // A field inside a wider one that holds a checksum is a part of it.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> wide;  // [begin, end) of each found field
     for (const ChecksumFinding& finding : all)
-        wide.emplace_back(finding.spec.offset, finding.spec.offset + finding.spec.FieldBytes());
+        wide.emplace_back(finding.rule.offset, finding.rule.offset + finding.rule.FieldBytes());
     const auto insideWider = [&](const ChecksumFinding& finding) {
-        const std::uint64_t begin = finding.spec.offset, end = begin + finding.spec.FieldBytes();
+        const std::uint64_t begin = finding.rule.offset, end = begin + finding.rule.FieldBytes();
         return std::any_of(wide.begin(), wide.end(), [&](const auto& other) {
             return other.second - other.first > end - begin && other.first <= begin && end <= other.second;
         });
@@ -183,15 +183,15 @@ std::vector<ChecksumFinding> Findings(const finder::Runs& runs, const finder::Sn
     const std::uint64_t m = snapshots.shortest;
     std::stable_sort(all.begin(), all.end(), [m](const ChecksumFinding& a, const ChecksumFinding& b) {
         const auto rank = [m](const ChecksumFinding& f) {
-            return std::tuple(f.spec.offset, 4 - f.spec.FieldBytes(), f.spec.bigEndian,
-                              static_cast<unsigned>(f.spec.algorithm), !f.natural, ~Breadth(f.spec, m));
+            return std::tuple(f.rule.offset, 4 - f.rule.FieldBytes(), f.rule.bigEndian,
+                              static_cast<unsigned>(f.rule.algorithm), !f.natural, ~Breadth(f.rule, m));
         };
         return rank(a) < rank(b);
     });
     // The same range reached from two anchors is one finding.
     all.erase(
         std::unique(all.begin(), all.end(),
-                    [](const ChecksumFinding& a, const ChecksumFinding& b) { return a.spec == b.spec; }),
+                    [](const ChecksumFinding& a, const ChecksumFinding& b) { return a.rule == b.rule; }),
         all.end());
 
     // At most kListedRanges besides the natural ones per field and algorithm.
@@ -199,8 +199,8 @@ std::vector<ChecksumFinding> Findings(const finder::Runs& runs, const finder::Sn
     for (std::size_t i = 0; i < all.size();) {
         std::size_t j = i;
         const auto sameGroup = [&](const ChecksumFinding& f) {
-            return f.spec.offset == all[i].spec.offset && f.spec.algorithm == all[i].spec.algorithm &&
-                   f.spec.bigEndian == all[i].spec.bigEndian;
+            return f.rule.offset == all[i].rule.offset && f.rule.algorithm == all[i].rule.algorithm &&
+                   f.rule.bigEndian == all[i].rule.bigEndian;
         };
         std::size_t others = 0;
         std::uint64_t more = 0;
@@ -214,8 +214,8 @@ std::vector<ChecksumFinding> Findings(const finder::Runs& runs, const finder::Sn
         }
         const ChecksumFinding& head = all[i];
         more += runs.Dropped(
-            {head.spec.offset, static_cast<std::uint8_t>(head.spec.FieldBytes()), head.spec.bigEndian},
-            head.spec.algorithm);
+            {head.rule.offset, static_cast<std::uint8_t>(head.rule.FieldBytes()), head.rule.bigEndian},
+            head.rule.algorithm);
         listed.back().moreRanges = more;
         i = j;
     }

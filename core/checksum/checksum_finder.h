@@ -13,7 +13,7 @@
 
 #include "core/base/search_progress.h"
 #include "core/checksum/checksum_algorithm.h"
-#include "core/checksum/checksum_spec.h"
+#include "core/checksum/checksum_rule.h"
 
 namespace quarnel {
 
@@ -21,7 +21,7 @@ struct ChecksumFinding {
     // The field and range; a range that reaches every snapshot's end is
     // ToEnd, and the whole file less a field at its very start or end is the
     // range of the bytes after or before it.
-    ChecksumSpec spec;
+    ChecksumRule rule;
     // The snapshots in which the field's value differs from the one before.
     unsigned changed = 0;
     // Where the free end of the range may lie too, giving the same checksums

@@ -20,21 +20,21 @@ void Pad(std::string& line, std::size_t column)
 
 }  // namespace
 
-std::string RangeText(const ChecksumSpec& spec)
+std::string RangeText(const ChecksumRule& rule)
 {
-    switch (spec.range.kind) {
+    switch (rule.range.kind) {
     case ChecksumRangeKind::All: return "all";
-    case ChecksumRangeKind::ToEnd: return Offset(spec.range.first) + "..end";
-    case ChecksumRangeKind::Bytes: return Offset(spec.range.first) + ".." + Offset(spec.range.last);
+    case ChecksumRangeKind::ToEnd: return Offset(rule.range.first) + "..end";
+    case ChecksumRangeKind::Bytes: return Offset(rule.range.first) + ".." + Offset(rule.range.last);
     }
     return {};
 }
 
-std::string FieldText(const ChecksumSpec& spec)
+std::string FieldText(const ChecksumRule& rule)
 {
-    const unsigned bytes = spec.FieldBytes();
+    const unsigned bytes = rule.FieldBytes();
     if (bytes == 1) return "1";
-    return std::to_string(bytes) + (spec.bigEndian ? " be" : " le");
+    return std::to_string(bytes) + (rule.bigEndian ? " be" : " le");
 }
 
 std::string AlsoText(const ChecksumFinding& finding)
@@ -49,7 +49,7 @@ std::string AlsoText(const ChecksumFinding& finding)
         if (!text.empty()) text += "; ";
         text += "and " + std::to_string(finding.moreRanges) + " more range" +
                 (finding.moreRanges == 1 ? "" : "s") + " not listed";
-        if (finding.spec.FieldBytes() < 4) text += " (a field this narrow matches some by chance)";
+        if (finding.rule.FieldBytes() < 4) text += " (a field this narrow matches some by chance)";
     }
     return text;
 }
@@ -67,7 +67,7 @@ std::string FindingsReport(const FindResult& result, std::size_t snapshots)
     std::string text = std::to_string(result.findings.size()) + " checksum" +
                        (result.findings.size() == 1 ? "" : "s") + " found in " + std::to_string(snapshots) +
                        " snapshots (" + std::to_string(result.changedBytes) + " bytes differ)\n";
-    constexpr std::size_t kSize = 15, kAlgorithm = 21, kRange = 40, kChanged = 82, kSpec = 91;
+    constexpr std::size_t kSize = 15, kAlgorithm = 21, kRange = 40, kChanged = 82, kRule = 91;
     std::string header = "field";
     Pad(header, kSize);
     header += "size";
@@ -77,22 +77,22 @@ std::string FindingsReport(const FindResult& result, std::size_t snapshots)
     header += "range";
     Pad(header, kChanged);
     header += "changed";
-    Pad(header, kSpec);
+    Pad(header, kRule);
     text += header + "spec\n";
     const unsigned comparisons = static_cast<unsigned>(snapshots - 1);
     for (const ChecksumFinding& finding : result.findings) {
         std::string line;
-        AppendNumberColumn(line, finding.spec.offset);
+        AppendNumberColumn(line, finding.rule.offset);
         Pad(line, kSize);
-        line += FieldText(finding.spec);
+        line += FieldText(finding.rule);
         Pad(line, kAlgorithm);
-        line += InfoOf(finding.spec.algorithm).name;
+        line += InfoOf(finding.rule.algorithm).name;
         Pad(line, kRange);
-        line += RangeText(finding.spec);
+        line += RangeText(finding.rule);
         Pad(line, kChanged);
         line += std::to_string(finding.changed) + " of " + std::to_string(comparisons);
-        Pad(line, kSpec);
-        line += FormatSpec(finding.spec);
+        Pad(line, kRule);
+        line += FormatRule(finding.rule);
         text += line + "\n";
         const std::string also = AlsoText(finding);
         if (!also.empty()) text += std::string(kRange, ' ') + "(" + also + ")\n";
@@ -105,20 +105,20 @@ std::string FindingsCsv(std::span<const ChecksumFinding> findings, std::string_v
     std::string csv = "offset,width,order,algorithm,first,last,changed,spec";
     csv += lineEnd;
     for (const ChecksumFinding& finding : findings) {
-        const ChecksumSpec& spec = finding.spec;
-        csv += std::to_string(spec.offset) + "," + std::to_string(spec.FieldBytes()) + "," +
-               (spec.bigEndian ? "be" : "le") + "," + std::string(InfoOf(spec.algorithm).name) + ",";
-        switch (spec.range.kind) {
+        const ChecksumRule& rule = finding.rule;
+        csv += std::to_string(rule.offset) + "," + std::to_string(rule.FieldBytes()) + "," +
+               (rule.bigEndian ? "be" : "le") + "," + std::string(InfoOf(rule.algorithm).name) + ",";
+        switch (rule.range.kind) {
         case ChecksumRangeKind::All: csv += ","; break;
-        case ChecksumRangeKind::ToEnd: csv += std::to_string(spec.range.first) + ","; break;
+        case ChecksumRangeKind::ToEnd: csv += std::to_string(rule.range.first) + ","; break;
         case ChecksumRangeKind::Bytes:
-            csv += std::to_string(spec.range.first) + "," + std::to_string(spec.range.last);
+            csv += std::to_string(rule.range.first) + "," + std::to_string(rule.range.last);
             break;
         }
         csv += ',';
         csv += std::to_string(finding.changed);
         csv += ',';
-        csv += FormatSpec(spec);
+        csv += FormatRule(rule);
         csv += lineEnd;
     }
     return csv;

@@ -1,4 +1,4 @@
-// Findings and specs as people and scripts read them: the companion's lines,
+// Findings and rules as people and scripts read them: the companion's lines,
 // the CSV, and the pieces the windows show.
 #pragma once
 
@@ -12,9 +12,9 @@
 namespace quarnel {
 
 // "12(0x000c)..28(0x001c)", "12(0x000c)..end" or "all".
-[[nodiscard]] std::string RangeText(const ChecksumSpec& spec);
+[[nodiscard]] std::string RangeText(const ChecksumRule& rule);
 // "4 be", "2 le", "1": the field's bytes and order.
-[[nodiscard]] std::string FieldText(const ChecksumSpec& spec);
+[[nodiscard]] std::string FieldText(const ChecksumRule& rule);
 // The note under a finding, or empty: where else the range's free end may
 // lie, and how many more ranges were not listed.
 [[nodiscard]] std::string AlsoText(const ChecksumFinding& finding);

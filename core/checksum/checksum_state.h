@@ -1,5 +1,5 @@
 // Working out one checksum over bytes given piece by piece: the range of a
-// spec, or its two pieces around the field for "all". CRC-32 and Adler-32
+// rule, or its two pieces around the field for "all". CRC-32 and Adler-32
 // come from zlib; the others are worked out here.
 #pragma once
 

@@ -14,49 +14,49 @@ bool Overlap(std::uint64_t a, std::uint64_t aSize, std::uint64_t b, std::uint64_
     return a < b + bSize && b < a + aSize;
 }
 
-std::string Named(std::span<const ChecksumSpec> specs, std::size_t i)
+std::string Named(std::span<const ChecksumRule> rules, std::size_t i)
 {
     std::string named(1, '\'');
-    named += FormatSpec(specs[i]);
+    named += FormatRule(rules[i]);
     named += '\'';
     return named;
 }
 
 }  // namespace
 
-std::string ChecksumPlanProblem(std::span<const ChecksumSpec> specs, const PatchPlan& plan,
+std::string ChecksumPlanProblem(std::span<const ChecksumRule> rules, const PatchPlan& plan,
                                 std::uint64_t size)
 {
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        const std::string misfit = SpecMisfit(specs[i], size);
-        if (!misfit.empty()) return Named(specs, i) + ": " + misfit + " (" + std::to_string(size) + " bytes)";
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        const std::string misfit = RuleMisfit(rules[i], size);
+        if (!misfit.empty()) return Named(rules, i) + ": " + misfit + " (" + std::to_string(size) + " bytes)";
     }
-    for (std::size_t i = 0; i < specs.size(); ++i) {
+    for (std::size_t i = 0; i < rules.size(); ++i) {
         for (const ByteWrite& write : plan.writes) {
-            if (Overlap(specs[i].offset, specs[i].FieldBytes(), write.offset, write.bytes.size()))
-                return Named(specs, i) + "'s field and a value at " + std::to_string(write.offset) +
+            if (Overlap(rules[i].offset, rules[i].FieldBytes(), write.offset, write.bytes.size()))
+                return Named(rules, i) + "'s field and a value at " + std::to_string(write.offset) +
                        " write the same bytes";
         }
-        for (std::size_t j = i + 1; j < specs.size(); ++j) {
-            if (Overlap(specs[i].offset, specs[i].FieldBytes(), specs[j].offset, specs[j].FieldBytes()))
-                return Named(specs, i) + " and " + Named(specs, j) + " write the same bytes";
-            if (CoversField(specs[i], specs[j], size))
-                return Named(specs, i) + " covers the field of " + Named(specs, j) +
-                       ", which would change it: give " + Named(specs, j) + " first";
+        for (std::size_t j = i + 1; j < rules.size(); ++j) {
+            if (Overlap(rules[i].offset, rules[i].FieldBytes(), rules[j].offset, rules[j].FieldBytes()))
+                return Named(rules, i) + " and " + Named(rules, j) + " write the same bytes";
+            if (CoversField(rules[i], rules[j], size))
+                return Named(rules, i) + " covers the field of " + Named(rules, j) +
+                       ", which would change it: give " + Named(rules, j) + " first";
         }
     }
     return {};
 }
 
-std::vector<ChecksumSpec> OrderChecksums(std::span<const ChecksumSpec> specs, std::uint64_t size)
+std::vector<ChecksumRule> OrderChecksums(std::span<const ChecksumRule> rules, std::uint64_t size)
 {
-    std::vector<ChecksumSpec> left(specs.begin(), specs.end());
-    std::vector<ChecksumSpec> ordered;
+    std::vector<ChecksumRule> left(rules.begin(), rules.end());
+    std::vector<ChecksumRule> ordered;
     while (!left.empty()) {
-        // The first spec whose range holds none of the others' fields.
-        const auto next = std::find_if(left.begin(), left.end(), [&](const ChecksumSpec& spec) {
-            return std::none_of(left.begin(), left.end(), [&](const ChecksumSpec& other) {
-                return &other != &spec && CoversField(spec, other, size);
+        // The first rule whose range holds none of the others' fields.
+        const auto next = std::find_if(left.begin(), left.end(), [&](const ChecksumRule& rule) {
+            return std::none_of(left.begin(), left.end(), [&](const ChecksumRule& other) {
+                return &other != &rule && CoversField(rule, other, size);
             });
         });
         if (next == left.end()) return {};
@@ -66,12 +66,12 @@ std::vector<ChecksumSpec> OrderChecksums(std::span<const ChecksumSpec> specs, st
     return ordered;
 }
 
-std::error_code WorkOutChecksum(const PatchSource& source, const PatchPlan& plan, const ChecksumSpec& spec,
+std::error_code WorkOutChecksum(const PatchSource& source, const PatchPlan& plan, const ChecksumRule& rule,
                                 std::uint32_t& value, SearchProgress* progress)
 {
     constexpr std::uint64_t kPiece = std::uint64_t{1} << 20;
-    const SpecPieces pieces = PiecesOf(spec, source.Size());
-    ChecksumState state(spec.algorithm);
+    const RulePieces pieces = PiecesOf(rule, source.Size());
+    ChecksumState state(rule.algorithm);
     SearchProgressInfo info{0, pieces.Bytes(), 0};
     if (progress && !progress->Continue(info)) return std::make_error_code(std::errc::operation_canceled);
     std::string bytes;
@@ -97,28 +97,28 @@ std::error_code WorkOutChecksum(const PatchSource& source, const PatchPlan& plan
 }
 
 std::error_code AppendChecksumWrites(const PatchSource& source, PatchPlan& plan,
-                                     std::span<const ChecksumSpec> specs, SearchProgress* progress)
+                                     std::span<const ChecksumRule> rules, SearchProgress* progress)
 {
-    const std::uint64_t total = ChecksumBytes(specs, source.Size());
+    const std::uint64_t total = ChecksumBytes(rules, source.Size());
     std::uint64_t before = 0;
-    for (const ChecksumSpec& spec : specs) {
+    for (const ChecksumRule& rule : rules) {
         ShareOfProgress share(progress, before, total);
         std::uint32_t value = 0;
         if (const std::error_code error =
-                WorkOutChecksum(source, plan, spec, value, progress ? &share : nullptr))
+                WorkOutChecksum(source, plan, rule, value, progress ? &share : nullptr))
             return error;
-        std::string bytes(spec.FieldBytes(), '\0');
-        WriteField(value, reinterpret_cast<std::uint8_t*>(bytes.data()), spec.FieldBytes(), spec.bigEndian);
-        plan.writes.push_back({spec.offset, std::move(bytes)});
-        before += PiecesOf(spec, source.Size()).Bytes();
+        std::string bytes(rule.FieldBytes(), '\0');
+        WriteField(value, reinterpret_cast<std::uint8_t*>(bytes.data()), rule.FieldBytes(), rule.bigEndian);
+        plan.writes.push_back({rule.offset, std::move(bytes)});
+        before += PiecesOf(rule, source.Size()).Bytes();
     }
     return {};
 }
 
-std::uint64_t ChecksumBytes(std::span<const ChecksumSpec> specs, std::uint64_t size)
+std::uint64_t ChecksumBytes(std::span<const ChecksumRule> rules, std::uint64_t size)
 {
     std::uint64_t bytes = 0;
-    for (const ChecksumSpec& spec : specs) bytes += PiecesOf(spec, size).Bytes();
+    for (const ChecksumRule& rule : rules) bytes += PiecesOf(rule, size).Bytes();
     return bytes;
 }
 
@@ -139,32 +139,32 @@ EditOutcome NotWorkedOut(const PatchSource& source, std::error_code error)
 
 }  // namespace
 
-EditOutcome SavePatchWithChecksums(PatchSource& source, PatchPlan& plan, std::span<const ChecksumSpec> specs,
+EditOutcome SavePatchWithChecksums(PatchSource& source, PatchPlan& plan, std::span<const ChecksumRule> rules,
                                    const std::optional<std::string>& copyTarget, SearchProgress* progress)
 {
-    const std::uint64_t reading = ChecksumBytes(specs, source.Size());
+    const std::uint64_t reading = ChecksumBytes(rules, source.Size());
     const std::uint64_t total = reading + source.Size() * (copyTarget ? 1 : 2);
     ShareOfProgress first(progress, 0, total);
-    if (const std::error_code error = AppendChecksumWrites(source, plan, specs, progress ? &first : nullptr))
+    if (const std::error_code error = AppendChecksumWrites(source, plan, rules, progress ? &first : nullptr))
         return NotWorkedOut(source, error);
     ShareOfProgress then(progress, reading, total);
     SearchProgress* hook = progress ? &then : nullptr;
     return copyTarget ? SavePatchedCopy(source, plan, *copyTarget, hook) : PatchInPlace(source, plan, hook);
 }
 
-EditOutcome SaveProbeWithChecksums(PatchSource& source, ProbePlan& plan, std::span<const ChecksumSpec> specs,
+EditOutcome SaveProbeWithChecksums(PatchSource& source, ProbePlan& plan, std::span<const ChecksumRule> rules,
                                    const std::string& tablePath, const std::string& table,
                                    SearchProgress* progress)
 {
-    const std::uint64_t reading = ChecksumBytes(specs, source.Size()) * plan.copies.size();
+    const std::uint64_t reading = ChecksumBytes(rules, source.Size()) * plan.copies.size();
     const std::uint64_t total = reading + source.Size();
     std::uint64_t before = 0;
     for (ProbePlan::Copy& copy : plan.copies) {
         ShareOfProgress share(progress, before, total);
         if (const std::error_code error =
-                AppendChecksumWrites(source, copy.plan, specs, progress ? &share : nullptr))
+                AppendChecksumWrites(source, copy.plan, rules, progress ? &share : nullptr))
             return NotWorkedOut(source, error);
-        before += ChecksumBytes(specs, source.Size());
+        before += ChecksumBytes(rules, source.Size());
     }
     ShareOfProgress then(progress, reading, total);
     return SaveProbe(source, plan, tablePath, table, progress ? &then : nullptr);

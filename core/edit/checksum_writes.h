@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "core/base/search_progress.h"
-#include "core/checksum/checksum_spec.h"
+#include "core/checksum/checksum_rule.h"
 #include "core/edit/patch_plan.h"
 #include "core/edit/patch_save.h"
 #include "core/edit/patch_source.h"
@@ -37,53 +37,53 @@ private:
     std::uint64_t m_total;
 };
 
-// Why specs cannot be written together into a file of `size` bytes, in one
-// line of English naming them by their index in `specs`; empty when they
+// Why rules cannot be written together into a file of `size` bytes, in one
+// line of English naming them by their index in `rules`; empty when they
 // can: each fits the file, no two fields share a byte, no field shares a
-// byte with a write of `plan`, and no spec's range holds the field of a spec
+// byte with a write of `plan`, and no rule's range holds the field of a rule
 // given after it (that one would change the checksum worked out before it).
-[[nodiscard]] std::string ChecksumPlanProblem(std::span<const ChecksumSpec> specs, const PatchPlan& plan,
+[[nodiscard]] std::string ChecksumPlanProblem(std::span<const ChecksumRule> rules, const PatchPlan& plan,
                                               std::uint64_t size);
 
-// The order in which `specs` can be worked out, each after every spec whose
+// The order in which `rules` can be worked out, each after every rule whose
 // field its range holds (their order kept where it does not matter); empty
 // when they hold each other's fields in a circle.
-[[nodiscard]] std::vector<ChecksumSpec> OrderChecksums(std::span<const ChecksumSpec> specs,
+[[nodiscard]] std::vector<ChecksumRule> OrderChecksums(std::span<const ChecksumRule> rules,
                                                        std::uint64_t size);
 
-// The checksum `spec` gives over the bytes of `source` with `plan`'s writes
+// The checksum `rule` gives over the bytes of `source` with `plan`'s writes
 // over them, read a MiB at a time; `progress` is told the bytes read. The
-// spec must fit source.Size(). SearchError::EndedEarly when the file ended
+// rule must fit source.Size(). SearchError::EndedEarly when the file ended
 // early, the read's error, or operation_canceled when the hook said stop.
 [[nodiscard]] std::error_code WorkOutChecksum(const PatchSource& source, const PatchPlan& plan,
-                                              const ChecksumSpec& spec, std::uint32_t& value,
+                                              const ChecksumRule& rule, std::uint32_t& value,
                                               SearchProgress* progress = nullptr);
 
-// Appends to `plan` each spec's field with its checksum worked out over the
+// Appends to `plan` each rule's field with its checksum worked out over the
 // plan as it stands then, in the order given; `progress` as above, counting
 // the bytes of every range in turn.
 [[nodiscard]] std::error_code AppendChecksumWrites(const PatchSource& source, PatchPlan& plan,
-                                                   std::span<const ChecksumSpec> specs,
+                                                   std::span<const ChecksumRule> rules,
                                                    SearchProgress* progress = nullptr);
 
-// The bytes every spec's range covers in a file of `size` bytes: the reading
+// The bytes every rule's range covers in a file of `size` bytes: the reading
 // AppendChecksumWrites does, for a progress total.
-[[nodiscard]] std::uint64_t ChecksumBytes(std::span<const ChecksumSpec> specs, std::uint64_t size);
+[[nodiscard]] std::uint64_t ChecksumBytes(std::span<const ChecksumRule> rules, std::uint64_t size);
 
-// A patch that keeps checksums right: appends the writes of `specs` to
+// A patch that keeps checksums right: appends the writes of `rules` to
 // `plan` (AppendChecksumWrites), then saves it into `copyTarget` as
 // SavePatchedCopy does, or without one into the file itself as PatchInPlace
 // does. `progress` counts the checksums' reading and the save's as one. A
 // stop or a failure while working them out leaves every file as it was.
 [[nodiscard]] EditOutcome SavePatchWithChecksums(PatchSource& source, PatchPlan& plan,
-                                                 std::span<const ChecksumSpec> specs,
+                                                 std::span<const ChecksumRule> rules,
                                                  const std::optional<std::string>& copyTarget,
                                                  SearchProgress* progress = nullptr);
 
 // The same for a probe: each copy's checksums worked out over its own values,
 // then SaveProbe.
 [[nodiscard]] EditOutcome SaveProbeWithChecksums(PatchSource& source, ProbePlan& plan,
-                                                 std::span<const ChecksumSpec> specs,
+                                                 std::span<const ChecksumRule> rules,
                                                  const std::string& tablePath, const std::string& table,
                                                  SearchProgress* progress = nullptr);
 

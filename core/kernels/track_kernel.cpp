@@ -166,14 +166,14 @@ std::size_t Depth(const TrackPlan& plan, const std::uint8_t* const* snapshots, s
         const TrackTest& test = plan.orderedTests[t];
         if (!TestHolds<C>(plan, test, snapshots, i)) return test.snapshot;
     }
-    return plan.spec.conditions.size();
+    return plan.query.conditions.size();
 }
 
 template <class C>
 void CheckRange(const TrackPlan& plan, const std::uint8_t* const* snapshots, std::uint64_t base,
                 std::size_t from, std::size_t count, std::uint64_t* masks, std::uint64_t* counts)
 {
-    const std::size_t snapshotCount = plan.spec.conditions.size();
+    const std::size_t snapshotCount = plan.query.conditions.size();
     for (std::size_t word = from; word < count; word += 64) {
         const std::size_t n = std::min<std::size_t>(64, count - word);
         std::uint64_t open = KeepBits(plan.alignment, base + word);
@@ -215,9 +215,9 @@ void PickChecks(ByteOrder order, TrackPlan& plan)
 
 void PickChecks(TrackPlan& plan)
 {
-    if (plan.spec.subject == TrackSubject::Text) return PickChecksOf<TextCodec>(plan);
-    const ByteOrder order = plan.spec.order;
-    switch (plan.spec.type) {
+    if (plan.query.subject == TrackSubject::Text) return PickChecksOf<TextCodec>(plan);
+    const ByteOrder order = plan.query.order;
+    switch (plan.query.type) {
     case ValueType::U8: return PickChecks<ValueType::U8>(order, plan);
     case ValueType::S8: return PickChecks<ValueType::S8>(order, plan);
     case ValueType::U16: return PickChecks<ValueType::U16>(order, plan);
@@ -510,22 +510,22 @@ std::vector<TrackStep> FilterSteps(std::vector<ScoredFilter> filters)
     return steps;
 }
 
-Decision DecisionOf(const TrackSpec& spec, const TrackCondition& condition, std::uint32_t j)
+Decision DecisionOf(const TrackQuery& query, const TrackCondition& condition, std::uint32_t j)
 {
     Decision decision;
     std::vector<ScoredFilter> filters;
     const auto r = static_cast<std::uint32_t>(IsRelative(condition.kind) ? ReferenceOf(condition, j) : 0);
     using K = TrackStep::Kind;
-    if (spec.subject == TrackSubject::Text) {
+    if (query.subject == TrackSubject::Text) {
         AddTextFilters(filters, condition, j);
         decision.steps = FilterSteps(filters);
         // A text's Equal is all its bytes; Changed is its change test.
         if (condition.kind == ConditionKind::Unchanged) decision.steps.push_back(Compare(K::Same, j, r));
         return decision;
     }
-    const ValueType type = spec.type;
+    const ValueType type = query.type;
     const bool isFloat = IsFloatType(type);
-    AddConditionFilters(filters, condition, j, type, spec.order);
+    AddConditionFilters(filters, condition, j, type, query.order);
     switch (condition.kind) {
     case ConditionKind::Any: break;
     case ConditionKind::Equal:
@@ -597,64 +597,64 @@ struct Program {
 
 }  // namespace
 
-TrackPlan MakeTrackPlan(const TrackSpec& spec, bool counting)
+TrackPlan MakeTrackPlan(const TrackQuery& query, bool counting)
 {
-    if (spec.subject == TrackSubject::EveryType)
+    if (query.subject == TrackSubject::EveryType)
         throw std::invalid_argument("a search of every type is planned per type: MakeTrackSearchPlan");
-    if (const std::string error = TrackSpecError(spec); !error.empty()) throw std::invalid_argument(error);
-    const bool text = spec.subject == TrackSubject::Text;
+    if (const std::string error = TrackQueryError(query); !error.empty()) throw std::invalid_argument(error);
+    const bool text = query.subject == TrackSubject::Text;
     TrackPlan plan;
-    plan.spec = spec;
+    plan.query = query;
     plan.counting = counting;
-    plan.size = text ? TextLength(spec) : ValueSize(spec.type);
-    plan.alignment = !spec.aligned ? 1 : text ? CodeUnitSize(spec.encoding) : plan.size;
-    plan.key = text                      ? TrackKey::Unsigned
-               : IsFloatType(spec.type)  ? TrackKey::Float
-               : IsSignedType(spec.type) ? TrackKey::Signed
-                                         : TrackKey::Unsigned;
+    plan.size = text ? TextLength(query) : ValueSize(query.type);
+    plan.alignment = !query.aligned ? 1 : text ? CodeUnitSize(query.encoding) : plan.size;
+    plan.key = text                       ? TrackKey::Unsigned
+               : IsFloatType(query.type)  ? TrackKey::Float
+               : IsSignedType(query.type) ? TrackKey::Signed
+                                          : TrackKey::Unsigned;
     if (!text) {
         for (std::size_t m = 0; m < plan.size; ++m)
             plan.byteAt[m] =
-                static_cast<std::uint8_t>(spec.order == ByteOrder::Little ? m : plan.size - 1 - m);
+                static_cast<std::uint8_t>(query.order == ByteOrder::Little ? m : plan.size - 1 - m);
     }
 
     auto program = std::make_shared<Program>();
-    const std::size_t count = spec.conditions.size();
+    const std::size_t count = query.conditions.size();
     // The texts' bytes, which tests point at, are placed before any test is made.
     program->texts.reserve(count);
-    for (const TrackCondition& condition : spec.conditions) program->texts.push_back(condition.text);
+    for (const TrackCondition& condition : query.conditions) program->texts.push_back(condition.text);
     const auto textOf = [&](std::size_t j) {
         return text ? reinterpret_cast<const std::uint8_t*>(program->texts[j].data()) : nullptr;
     };
-    const ValueType type = text ? ValueType::U8 : spec.type;
+    const ValueType type = text ? ValueType::U8 : query.type;
 
     for (int pass = 0; pass < 2; ++pass) {
         for (std::size_t j = 0; j < count; ++j) {
-            const TrackCondition& condition = spec.conditions[j];
+            const TrackCondition& condition = query.conditions[j];
             if (condition.kind == ConditionKind::Any || IsRelative(condition.kind) != (pass == 1)) continue;
             plan.tests.push_back(TestOf(condition, type, static_cast<std::uint32_t>(j), textOf(j)));
         }
     }
     for (std::size_t j = 0; j < count; ++j) {
-        if (spec.conditions[j].kind != ConditionKind::Any)
+        if (query.conditions[j].kind != ConditionKind::Any)
             program->orderedTests.push_back(
-                TestOf(spec.conditions[j], type, static_cast<std::uint32_t>(j), textOf(j)));
+                TestOf(query.conditions[j], type, static_cast<std::uint32_t>(j), textOf(j)));
     }
 
     std::vector<ScoredFilter> candidates;
     for (std::size_t j = 0; j < count; ++j) {
         if (text)
-            AddTextFilters(candidates, spec.conditions[j], static_cast<std::uint32_t>(j));
+            AddTextFilters(candidates, query.conditions[j], static_cast<std::uint32_t>(j));
         else
-            AddConditionFilters(candidates, spec.conditions[j], static_cast<std::uint32_t>(j), spec.type,
-                                spec.order);
+            AddConditionFilters(candidates, query.conditions[j], static_cast<std::uint32_t>(j), query.type,
+                                query.order);
     }
     ChooseFilters(std::move(candidates), plan);
 
     // The stages: counting, one per condition in the snapshots' order;
     // otherwise one for all, the conditions in the tests' order.
     const auto add = [&](TrackStage& stage, const TrackTest& test) {
-        const Decision decision = DecisionOf(spec, spec.conditions[test.snapshot], test.snapshot);
+        const Decision decision = DecisionOf(query, query.conditions[test.snapshot], test.snapshot);
         program->steps.insert(program->steps.end(), decision.steps.begin(), decision.steps.end());
         stage.stepCount += static_cast<std::uint32_t>(decision.steps.size());
         if (!decision.exact) {
@@ -812,22 +812,22 @@ void AppendCandidateOffsets(const std::uint64_t* masks, std::uint64_t base, std:
     }
 }
 
-TrackSearchPlan MakeTrackSearchPlan(const TrackSpec& spec, bool counting)
+TrackSearchPlan MakeTrackSearchPlan(const TrackQuery& query, bool counting)
 {
-    if (const std::string error = TrackSpecError(spec); !error.empty()) throw std::invalid_argument(error);
+    if (const std::string error = TrackQueryError(query); !error.empty()) throw std::invalid_argument(error);
     TrackSearchPlan search;
     search.counting = counting;
-    search.snapshots = SnapshotCount(spec);
-    search.described = SearchedVariants(spec);
-    if (spec.subject != TrackSubject::EveryType) {
-        search.variants.push_back(MakeTrackPlan(spec, counting));
+    search.snapshots = SnapshotCount(query);
+    search.described = SearchedVariants(query);
+    if (query.subject != TrackSubject::EveryType) {
+        search.variants.push_back(MakeTrackPlan(query, counting));
     } else {
         for (const ValueVariant& variant : search.described) {
-            TrackSpec one;
+            TrackQuery one;
             one.type = variant.type;
             one.order = variant.order;
-            one.aligned = spec.aligned;
-            for (const TypeConditions& fit : spec.types) {
+            one.aligned = query.aligned;
+            for (const TypeConditions& fit : query.types) {
                 if (fit.type == variant.type) one.conditions = fit.conditions;
             }
             search.variants.push_back(MakeTrackPlan(one, counting));

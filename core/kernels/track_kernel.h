@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/values/track_condition.h"
-#include "core/values/track_spec.h"
+#include "core/values/track_query.h"
 #include "core/values/track_value.h"
 
 namespace quarnel {
@@ -133,7 +133,7 @@ using TrackTestsCheck = bool (*)(const TrackPlan& plan, const TrackTest* tests, 
 // A search of one type in one byte order (or of a text) made ready for the
 // kernels. Built by MakeTrackPlan; read-only after, and shared by threads.
 struct TrackPlan {
-    TrackSpec spec;        // OneType or Text
+    TrackQuery query;      // OneType or Text
     std::size_t size = 1;  // the type's size, or the text's length
     // Every condition but Any: those on one snapshot first (the cheapest to
     // check), then those that compare with another.
@@ -177,10 +177,10 @@ struct TrackPlan {
     TrackTestsCheck checkTests = nullptr;
 };
 
-// The plan of a OneType or Text `spec`, counting or not. Throws
-// std::invalid_argument when TrackSpecError(spec) is not empty (a caller
+// The plan of a OneType or Text `query`, counting or not. Throws
+// std::invalid_argument when TrackQueryError(query) is not empty (a caller
 // checks first) or for a search of every type (see TrackSearchPlan).
-[[nodiscard]] TrackPlan MakeTrackPlan(const TrackSpec& spec, bool counting = false);
+[[nodiscard]] TrackPlan MakeTrackPlan(const TrackQuery& query, bool counting = false);
 
 // The filters of a plan in words, e.g. "byte s1+0 & ff == b0; change s2", for
 // benchmarks and tests; a comparison with another snapshot than the previous
@@ -207,7 +207,7 @@ struct SharedStep {
 };
 
 // A whole search: one plan per type and byte order it reads (one for a
-// OneType or Text spec), in SearchedVariants' order. Moved, never copied:
+// OneType or Text query), in SearchedVariants' order. Moved, never copied:
 // the plain pointers below point into its own vectors.
 struct TrackSearchPlan {
     std::vector<TrackPlan> variants;
@@ -237,7 +237,7 @@ struct TrackSearchPlan {
     TrackSearchPlan& operator=(const TrackSearchPlan&) = delete;
 };
 
-[[nodiscard]] TrackSearchPlan MakeTrackSearchPlan(const TrackSpec& spec, bool counting);
+[[nodiscard]] TrackSearchPlan MakeTrackSearchPlan(const TrackQuery& query, bool counting);
 
 // A search's kernel: runs every variant of `plan` over a block as the
 // kernels' contract has it (the snapshots readable for count + widest - 1

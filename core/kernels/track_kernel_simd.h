@@ -268,7 +268,7 @@ void NarrowAll(const Step& step, std::size_t words, std::uint64_t* masks)
     }
 }
 
-// Runs the step over every word, specialized by kind so that the loop holds
+// Runs the step over every word, made for one type by kind so that the loop holds
 // no choice (the steps the filters make, which run over most words).
 template <class Ops>
 void NarrowAllBy(const TrackPlan& plan, const TrackStep& step, const std::uint8_t* const* snapshots,
@@ -352,7 +352,7 @@ void RunWords(const TrackPlan& plan, const std::uint8_t* const* snapshots, std::
               std::uint64_t* masks, std::uint64_t* counts, std::uint64_t kept, std::size_t done)
 {
     const bool counting = plan.counting && counts != nullptr;
-    const std::size_t snapshotCount = plan.spec.conditions.size();
+    const std::size_t snapshotCount = plan.query.conditions.size();
     if (counting) {
         counts[snapshotCount] += kept;
         const std::size_t leading = plan.stageCount > 0 ? plan.stages[0].condition : snapshotCount;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/report/diff_range.h"
-#include "core/values/track_spec.h"
+#include "core/values/track_query.h"
 #include "core/values/track_text.h"
 #include "core/values/track_value.h"
 

@@ -86,16 +86,16 @@ std::string_view OrdersText(ByteOrders orders)
 
 // The sentences naming the types a search of every type left out, one per
 // reason: "u8、s8は1200を表せないため、除外しました。"
-std::vector<std::string> LeftOutLines(const TrackSpec& spec)
+std::vector<std::string> LeftOutLines(const TrackQuery& query)
 {
     std::vector<std::string> lines;
-    std::vector<bool> told(spec.leftOut.size());
-    for (std::size_t i = 0; i < spec.leftOut.size(); ++i) {
+    std::vector<bool> told(query.leftOut.size());
+    for (std::size_t i = 0; i < query.leftOut.size(); ++i) {
         if (told[i]) continue;
-        const LeftOutType& first = spec.leftOut[i];
+        const LeftOutType& first = query.leftOut[i];
         std::string types;
-        for (std::size_t k = i; k < spec.leftOut.size(); ++k) {
-            const LeftOutType& other = spec.leftOut[k];
+        for (std::size_t k = i; k < query.leftOut.size(); ++k) {
+            const LeftOutType& other = query.leftOut[k];
             if (told[k] || other.fault != first.fault || other.detail != first.detail) continue;
             told[k] = true;
             if (!types.empty()) types += texts::kComma;
@@ -129,44 +129,45 @@ std::string EncodingCaption(TextEncoding encoding)
 
 std::vector<std::string> TrackDescriptionLines(const TrackRequest& request)
 {
-    const TrackSpec& spec = request.spec;
+    const TrackQuery& query = request.query;
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < request.paths.size(); ++i) {
         lines.push_back(PathLine(request.paths[i]));
         std::string condition;
-        if (spec.subject == TrackSubject::EveryType) {
+        if (query.subject == TrackSubject::EveryType) {
             // As given: it was read for several types.
-            condition = i < spec.conditionTexts.size() ? PathLine(spec.conditionTexts[i]) : "*";
+            condition = i < query.conditionTexts.size() ? PathLine(query.conditionTexts[i]) : "*";
         } else {
-            const TrackCondition read = i < spec.conditions.size() ? spec.conditions[i] : TrackCondition{};
-            condition = spec.subject == TrackSubject::Text ? PathLine(TextConditionText(read, spec.encoding))
-                                                           : ConditionText(read, spec.type);
+            const TrackCondition read = i < query.conditions.size() ? query.conditions[i] : TrackCondition{};
+            condition = query.subject == TrackSubject::Text
+                            ? PathLine(TextConditionText(read, query.encoding))
+                            : ConditionText(read, query.type);
         }
         lines.push_back(Concat({texts::kCondition, condition}));
     }
-    switch (spec.subject) {
+    switch (query.subject) {
     case TrackSubject::OneType: {
-        const std::string size = std::to_string(ValueSize(spec.type));
+        const std::string size = std::to_string(ValueSize(query.type));
         lines.push_back(
-            Concat({ValueTypeName(spec.type),
-                    spec.order == ByteOrder::Big ? texts::kBigEndian : texts::kLittleEndian,
-                    spec.aligned ? std::string_view(size) : std::string_view(),
-                    spec.aligned ? texts::kMultipleOffsets : texts::kEveryOffset, texts::kTrackValues}));
+            Concat({ValueTypeName(query.type),
+                    query.order == ByteOrder::Big ? texts::kBigEndian : texts::kLittleEndian,
+                    query.aligned ? std::string_view(size) : std::string_view(),
+                    query.aligned ? texts::kMultipleOffsets : texts::kEveryOffset, texts::kTrackValues}));
         break;
     }
     case TrackSubject::EveryType: {
-        lines.push_back(Concat({texts::kEveryType, OrdersText(spec.orders),
-                                spec.aligned ? texts::kTypeSizeMultipleOffsets : texts::kEveryOffset,
+        lines.push_back(Concat({texts::kEveryType, OrdersText(query.orders),
+                                query.aligned ? texts::kTypeSizeMultipleOffsets : texts::kEveryOffset,
                                 texts::kTrackValues}));
-        for (std::string& line : LeftOutLines(spec)) lines.push_back(std::move(line));
+        for (std::string& line : LeftOutLines(query)) lines.push_back(std::move(line));
         break;
     }
     case TrackSubject::Text: {
-        const std::string unit = std::to_string(CodeUnitSize(spec.encoding));
+        const std::string unit = std::to_string(CodeUnitSize(query.encoding));
         lines.push_back(
-            Concat({EncodingCaption(spec.encoding), texts::kTextOf, std::to_string(TextLength(spec)),
-                    texts::kBytesClose, spec.aligned ? std::string_view(unit) : std::string_view(),
-                    spec.aligned ? texts::kMultipleOffsets : texts::kEveryOffset, texts::kTrackValues}));
+            Concat({EncodingCaption(query.encoding), texts::kTextOf, std::to_string(TextLength(query)),
+                    texts::kBytesClose, query.aligned ? std::string_view(unit) : std::string_view(),
+                    query.aligned ? texts::kMultipleOffsets : texts::kEveryOffset, texts::kTrackValues}));
         break;
     }
     }

@@ -310,27 +310,27 @@ SearchResult Searcher::RunRoutine(const SearchRequest& request)
 namespace {
 
 // The candidate lines' run of a tracking search.
-ValueRun ValueRunOf(const TrackSpec& spec, const TrackSearchPlan& plan)
+ValueRun ValueRunOf(const TrackQuery& query, const TrackSearchPlan& plan)
 {
-    ValueRun run{spec.type, spec.order, static_cast<std::uint32_t>(plan.snapshots)};
-    if (spec.subject == TrackSubject::EveryType) run.variants = plan.described;
-    if (spec.subject == TrackSubject::Text) {
-        run.textBytes = TextLength(spec);
-        run.encoding = spec.encoding;
+    ValueRun run{query.type, query.order, static_cast<std::uint32_t>(plan.snapshots)};
+    if (query.subject == TrackSubject::EveryType) run.variants = plan.described;
+    if (query.subject == TrackSubject::Text) {
+        run.textBytes = TextLength(query);
+        run.encoding = query.encoding;
     }
     return run;
 }
 
-std::string ColumnHeaderOf(const TrackSpec& spec, const TrackSearchPlan& plan)
+std::string ColumnHeaderOf(const TrackQuery& query, const TrackSearchPlan& plan)
 {
-    switch (spec.subject) {
+    switch (query.subject) {
     case TrackSubject::OneType: break;
     case TrackSubject::EveryType:
         return VariantColumnHeader(VariantValueWidth(plan.described), plan.snapshots);
     case TrackSubject::Text:
-        return TextColumnHeader(TextColumnWidth(TextLength(spec), plan.snapshots), plan.snapshots);
+        return TextColumnHeader(TextColumnWidth(TextLength(query), plan.snapshots), plan.snapshots);
     }
-    return TrackColumnHeader(spec.type, plan.snapshots);
+    return TrackColumnHeader(query.type, plan.snapshots);
 }
 
 // The narrowing counts of the blocks' parts, as the reading threads mark
@@ -368,8 +368,8 @@ SearchResult Searcher::Run(const TrackRequest& request)
 {
     Scan scan(m_with, m_memory->reader);
     try {
-        const TrackSpec& spec = request.spec;
-        if (!TrackSpecError(spec).empty() || SnapshotCount(spec) != request.paths.size()) {
+        const TrackQuery& query = request.query;
+        if (!TrackQueryError(query).empty() || SnapshotCount(query) != request.paths.size()) {
             return {SearchStatus::NotOpened, std::nullopt, std::make_error_code(std::errc::invalid_argument)};
         }
         const std::size_t count = request.paths.size();
@@ -382,7 +382,7 @@ SearchResult Searcher::Run(const TrackRequest& request)
             }
             sources.push_back(&files[i]);
         }
-        const TrackSearchPlan searchPlan = MakeTrackSearchPlan(spec, request.countNarrowing);
+        const TrackSearchPlan searchPlan = MakeTrackSearchPlan(query, request.countNarrowing);
         const std::size_t variants = searchPlan.variants.size();
         // A value is whole at every offset read: blocks overlap by the widest
         // value's size less one. Values of several sizes are searched as far
@@ -411,9 +411,9 @@ SearchResult Searcher::Run(const TrackRequest& request)
             if (countSize) parts.Put(base, std::move(counts));
         };
 
-        const ValueRun run = ValueRunOf(spec, searchPlan);
+        const ValueRun run = ValueRunOf(query, searchPlan);
         if (SearchResult heading =
-                scan.Heading(TrackDescriptionLines(request), ColumnHeaderOf(spec, searchPlan),
+                scan.Heading(TrackDescriptionLines(request), ColumnHeaderOf(query, searchPlan),
                              [&] { return m_with.report->BeginValueRun(run); });
             !heading.Finished())
             return heading;

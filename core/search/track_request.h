@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "core/values/track_spec.h"
+#include "core/values/track_query.h"
 
 namespace quarnel {
 
 struct TrackRequest {
     // The snapshots' paths as the operating system takes them, in order.
     std::vector<std::string> paths;
-    // One condition per path (SnapshotCount(spec) == paths.size()).
-    TrackSpec spec;
+    // One condition per path (SnapshotCount(query) == paths.size()).
+    TrackQuery query;
     // Count how many offsets meet the conditions of snapshots 1 to k, for
     // each k (SearchResult::narrowing). The conditions are then checked in
     // the snapshots' order rather than the most selective first.

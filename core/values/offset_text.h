@@ -1,4 +1,4 @@
-// An offset as the companion's commands and specs take it: decimal, or 0x
+// An offset as the companion's commands and rules take it: decimal, or 0x
 // and hexadecimal digits.
 #pragma once
 

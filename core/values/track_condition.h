@@ -118,7 +118,7 @@ struct ConditionParse {
 // A relative kind may end in "@k", k the number of the snapshot to compare
 // with (1 the first), which must come before this one: "==@1", "+5@2". With
 // `isFirst` false this one's place is not known, and only k >= 1 is checked
-// (TrackSpecError checks the rest).
+// (TrackQueryError checks the rest).
 [[nodiscard]] ConditionParse ParseCondition(std::string_view text, ValueType type, bool isFirst);
 // The same for the condition of snapshot `snapshot` (from 0), whose "@k" must
 // name one of the snapshots before it.

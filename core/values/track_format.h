@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/values/track_spec.h"
+#include "core/values/track_query.h"
 #include "core/values/track_text.h"
 #include "core/values/track_value.h"
 

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/values/track_spec.h"
+#include "core/values/track_query.h"
 #include "core/values/track_text.h"
 #include "core/values/track_value.h"
 

@@ -72,11 +72,11 @@ std::uint32_t Get(const std::string& bytes, std::size_t at, unsigned width, bool
 }
 
 // A file's layout: how a snapshot's checksums are written after its value
-// (a u32 at 100) changes, and the specs find should give for them.
+// (a u32 at 100) changes, and the rules find should give for them.
 struct Layout {
     const char* name;
     std::function<void(std::string&)> checksums;
-    std::vector<std::string> specs;
+    std::vector<std::string> rules;
     std::function<bool(const std::string&)> holds;  // the file's checksums, worked out here
 };
 
@@ -138,14 +138,14 @@ TEST(CliChecksum, FindsEachLayoutsChecksumsAndPatchKeepsThemRight)
         find.insert(find.end(), snapshots.begin(), snapshots.end());
         const Result found = RunCli(dir, find);
         ASSERT_EQ(found.status, 0) << found.err;
-        for (const std::string& spec : layout.specs)
-            EXPECT_NE(found.out.find(spec + "\n"), std::string::npos) << found.out;
+        for (const std::string& rule : layout.rules)
+            EXPECT_NE(found.out.find(rule + "\n"), std::string::npos) << found.out;
 
         // A new value, the checksums written after it in the order found.
         std::vector<std::string> patch = {"patch", "--type", "u32", "-o", dir.File("out.dat")};
-        for (const std::string& spec : layout.specs) {
+        for (const std::string& rule : layout.rules) {
             patch.push_back("--checksum");
-            patch.push_back(spec);
+            patch.push_back(rule);
         }
         patch.push_back(snapshots.back());
         patch.push_back("100=123456");
@@ -162,7 +162,7 @@ TEST(CliChecksum, FindsEachLayoutsChecksumsAndPatchKeepsThemRight)
             << "and a patch without them would not have held";
 
         std::vector<std::string> verify = {"checksum", "verify", dir.File("out.dat")};
-        verify.insert(verify.end(), layout.specs.begin(), layout.specs.end());
+        verify.insert(verify.end(), layout.rules.begin(), layout.rules.end());
         const Result verified = RunCli(dir, verify);
         EXPECT_EQ(verified.status, 0) << verified.out;
     }
@@ -259,10 +259,10 @@ TEST(CliChecksum, Refusals)
         {"NoAction",
          {"checksum", "file", file},
          "quarnel-cli: checksum needs find, verify or fix, not 'file'"},
-        {"BadSpec",
+        {"BadRule",
          {"checksum", "verify", file, "crc32:le@0=2..1"},
          "quarnel-cli: 'crc32:le@0=2..1': the range's first offset is past its last"},
-        {"SpecPastTheEnd",
+        {"RulePastTheEnd",
          {"checksum", "verify", file, "crc32:le@0=4..64"},
          "quarnel-cli: 'crc32:le@0=4..64': its range runs past the end of " + file + " (64 bytes)"},
         {"FixNeedsATarget",

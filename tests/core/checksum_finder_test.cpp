@@ -22,7 +22,7 @@ namespace {
 using quarnel::ChecksumAlgorithm;
 using quarnel::ChecksumFinding;
 using quarnel::ChecksumRangeKind;
-using quarnel::ChecksumSpec;
+using quarnel::ChecksumRule;
 using quarnel::finder::Family;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -236,23 +236,23 @@ quarnel::FindResult Find(const std::vector<Bytes>& snapshots,
     return quarnel::FindChecksums(spans, chosen);
 }
 
-std::vector<std::string> Specs(const quarnel::FindResult& result)
+std::vector<std::string> Rules(const quarnel::FindResult& result)
 {
-    std::vector<std::string> specs;
-    for (const ChecksumFinding& finding : result.findings) specs.push_back(quarnel::FormatSpec(finding.spec));
-    return specs;
+    std::vector<std::string> rules;
+    for (const ChecksumFinding& finding : result.findings) rules.push_back(quarnel::FormatRule(finding.rule));
+    return rules;
 }
 
-bool Has(const quarnel::FindResult& result, const std::string& spec)
+bool Has(const quarnel::FindResult& result, const std::string& rule)
 {
-    const std::vector<std::string> specs = Specs(result);
-    return std::find(specs.begin(), specs.end(), spec) != specs.end();
+    const std::vector<std::string> rules = Rules(result);
+    return std::find(rules.begin(), rules.end(), rule) != rules.end();
 }
 
 std::string Listed(const quarnel::FindResult& result)
 {
     std::string text;
-    for (const std::string& spec : Specs(result)) text += spec + "\n";
+    for (const std::string& rule : Rules(result)) text += rule + "\n";
     return text;
 }
 
@@ -266,7 +266,7 @@ TEST(ChecksumFinder, FindsTheKindsOfChecksumFilesHave)
     struct Case {
         const char* name;
         std::function<void(Bytes&, std::size_t)> edit;
-        const char* spec;  // the finding expected among those listed
+        const char* rule;  // the finding expected among those listed
     };
     const Case cases[] = {
         {"Sum16AtTheHeadOverTheRest",
@@ -302,7 +302,7 @@ TEST(ChecksumFinder, FindsTheKindsOfChecksumFilesHave)
         SCOPED_TRACE(c.name);
         const quarnel::FindResult result = Find(Snapshots(4, 512, c.edit));
         ASSERT_EQ(result.end, quarnel::FindEnd::Done);
-        EXPECT_TRUE(Has(result, c.spec)) << Listed(result);
+        EXPECT_TRUE(Has(result, c.rule)) << Listed(result);
     }
 }
 
@@ -318,14 +318,14 @@ TEST(ChecksumFinder, FindsTwoNestedChecksumsAndTellsHowOftenTheyChanged)
     EXPECT_TRUE(Has(result, "crc16-kermit:le@64=32..63")) << Listed(result);
     EXPECT_TRUE(Has(result, "sum32:le@0=4..end")) << Listed(result);
     for (const ChecksumFinding& finding : result.findings) {
-        if (quarnel::FormatSpec(finding.spec) == "sum32:le@0=4..end") {
+        if (quarnel::FormatRule(finding.rule) == "sum32:le@0=4..end") {
             EXPECT_EQ(finding.changed, 2u);
         }
     }
     // The sum's lower bytes hold a sum too, but as a part of the wider field.
     for (const ChecksumFinding& finding : result.findings) {
-        EXPECT_FALSE(finding.spec.offset < 4 && finding.spec.FieldBytes() < 4)
-            << quarnel::FormatSpec(finding.spec);
+        EXPECT_FALSE(finding.rule.offset < 4 && finding.rule.FieldBytes() < 4)
+            << quarnel::FormatRule(finding.rule);
     }
 }
 
@@ -339,7 +339,7 @@ TEST(ChecksumFinder, LeavesOutAFieldThatNeverChanges)
     });
     const quarnel::FindResult result = Find(snapshots);
     EXPECT_EQ(result.changedBytes, 1u);
-    for (const ChecksumFinding& finding : result.findings) EXPECT_NE(finding.spec.offset, 64u);
+    for (const ChecksumFinding& finding : result.findings) EXPECT_NE(finding.rule.offset, 64u);
     EXPECT_FALSE(Has(result, "crc32:le@64=0..63"));
 }
 
@@ -396,11 +396,11 @@ TEST(ChecksumFinder, ZerosBeforeARangeGiveOneFindingWithItsOtherStarts)
     const quarnel::FindResult result = Find(snapshots);
     const auto found =
         std::find_if(result.findings.begin(), result.findings.end(), [](const ChecksumFinding& f) {
-            return f.spec.offset == 4 && f.spec.algorithm == ChecksumAlgorithm::Sum8 &&
-                   f.spec.range.kind == ChecksumRangeKind::ToEnd;
+            return f.rule.offset == 4 && f.rule.algorithm == ChecksumAlgorithm::Sum8 &&
+                   f.rule.range.kind == ChecksumRangeKind::ToEnd;
         });
     ASSERT_NE(found, result.findings.end()) << Listed(result);
-    EXPECT_EQ(found->spec.range.first, 8u);
+    EXPECT_EQ(found->rule.range.first, 8u);
     EXPECT_EQ(found->also, ChecksumFinding::AlsoEnd::First);
     EXPECT_EQ(found->sameFrom, 8u);
     EXPECT_EQ(found->sameTo, 16u);

@@ -1,6 +1,6 @@
 // The checksums themselves: each algorithm's value of "123456789" as the
 // common catalogues give it, the same value whatever pieces the bytes come
-// in, the field's bytes in both orders, and specs read and written.
+// in, the field's bytes in both orders, and rules read and written.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "core/checksum/checksum_algorithm.h"
-#include "core/checksum/checksum_spec.h"
+#include "core/checksum/checksum_rule.h"
 #include "core/checksum/checksum_state.h"
 
 namespace {
 
 using quarnel::ChecksumAlgorithm;
 using quarnel::ChecksumRangeKind;
-using quarnel::ChecksumSpec;
+using quarnel::ChecksumRule;
 
 struct CheckValue {
     const char* name;
@@ -128,7 +128,7 @@ TEST(Checksum, FieldBytesInBothOrders)
     EXPECT_EQ(quarnel::ReadField(bytes, 1, false), 0xEFu);
 }
 
-TEST(ChecksumSpec, ReadsAndWritesEachRangeKind)
+TEST(ChecksumRule, ReadsAndWritesEachRangeKind)
 {
     struct Case {
         const char* text;
@@ -155,21 +155,21 @@ TEST(ChecksumSpec, ReadsAndWritesEachRangeKind)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         std::string error;
-        const std::optional<ChecksumSpec> spec = quarnel::ParseSpec(c.text, error);
-        ASSERT_TRUE(spec) << error;
-        EXPECT_EQ(spec->algorithm, c.algorithm);
-        EXPECT_EQ(spec->bigEndian, c.big);
-        EXPECT_EQ(spec->offset, c.offset);
-        EXPECT_EQ(spec->range.kind, c.kind);
-        EXPECT_EQ(spec->range.first, c.first);
+        const std::optional<ChecksumRule> rule = quarnel::ParseRule(c.text, error);
+        ASSERT_TRUE(rule) << error;
+        EXPECT_EQ(rule->algorithm, c.algorithm);
+        EXPECT_EQ(rule->bigEndian, c.big);
+        EXPECT_EQ(rule->offset, c.offset);
+        EXPECT_EQ(rule->range.kind, c.kind);
+        EXPECT_EQ(rule->range.first, c.first);
         if (c.kind == ChecksumRangeKind::Bytes) {
-            EXPECT_EQ(spec->range.last, c.last);
+            EXPECT_EQ(rule->range.last, c.last);
         }
-        EXPECT_EQ(quarnel::FormatSpec(*spec), c.written);
+        EXPECT_EQ(quarnel::FormatRule(*rule), c.written);
     }
 }
 
-TEST(ChecksumSpec, RefusesWithItsReason)
+TEST(ChecksumRule, RefusesWithItsReason)
 {
     struct Case {
         const char* text;
@@ -191,23 +191,23 @@ TEST(ChecksumSpec, RefusesWithItsReason)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         std::string error;
-        EXPECT_FALSE(quarnel::ParseSpec(c.text, error));
+        EXPECT_FALSE(quarnel::ParseRule(c.text, error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
 }
 
-TEST(ChecksumSpec, FitsAFileAndKnowsWhatItCovers)
+TEST(ChecksumRule, FitsAFileAndKnowsWhatItCovers)
 {
     std::string error;
-    const ChecksumSpec trailer = *quarnel::ParseSpec("crc32:le@28=2..27", error);
-    const ChecksumSpec head = *quarnel::ParseSpec("sum16:le@0=2..end", error);
-    const ChecksumSpec whole = *quarnel::ParseSpec("xor8:le@10=all", error);
-    EXPECT_EQ(quarnel::SpecMisfit(trailer, 32), "");
-    EXPECT_EQ(quarnel::SpecMisfit(trailer, 31), "its field runs past the end");
-    EXPECT_EQ(quarnel::SpecMisfit(head, 2), "its range starts past the end");
-    EXPECT_EQ(quarnel::SpecMisfit(*quarnel::ParseSpec("sum8:le@0=1..9", error), 9),
+    const ChecksumRule trailer = *quarnel::ParseRule("crc32:le@28=2..27", error);
+    const ChecksumRule head = *quarnel::ParseRule("sum16:le@0=2..end", error);
+    const ChecksumRule whole = *quarnel::ParseRule("xor8:le@10=all", error);
+    EXPECT_EQ(quarnel::RuleMisfit(trailer, 32), "");
+    EXPECT_EQ(quarnel::RuleMisfit(trailer, 31), "its field runs past the end");
+    EXPECT_EQ(quarnel::RuleMisfit(head, 2), "its range starts past the end");
+    EXPECT_EQ(quarnel::RuleMisfit(*quarnel::ParseRule("sum8:le@0=1..9", error), 9),
               "its range runs past the end");
-    const quarnel::SpecPieces pieces = quarnel::PiecesOf(whole, 20);
+    const quarnel::RulePieces pieces = quarnel::PiecesOf(whole, 20);
     ASSERT_EQ(pieces.count, 2);
     EXPECT_EQ(pieces.end[0], 10u);
     EXPECT_EQ(pieces.begin[1], 11u);

@@ -18,12 +18,12 @@ namespace {
 using testing::ReadFile;
 using testing::TempDir;
 
-ChecksumSpec Spec(const char* text)
+ChecksumRule Rule(const char* text)
 {
     std::string error;
-    const std::optional<ChecksumSpec> spec = ParseSpec(text, error);
-    EXPECT_TRUE(spec) << error;
-    return spec.value_or(ChecksumSpec{});
+    const std::optional<ChecksumRule> rule = ParseRule(text, error);
+    EXPECT_TRUE(rule) << error;
+    return rule.value_or(ChecksumRule{});
 }
 
 std::string Counting(std::size_t size)
@@ -48,9 +48,9 @@ TEST(ChecksumWrites, WorkedOutOverThePatchedBytesEachSeeingTheOneItCovers)
     PatchSource source;
     ASSERT_FALSE(source.Open(path));
     PatchPlan plan{{{(std::size_t{1} << 20) - 2, "\x01\x02\x03\x04"}}};  // across the first piece's end
-    const std::vector<ChecksumSpec> specs = {Spec("crc16-kermit:be@2097152=4..2097151"),
-                                             Spec("crc32:le@0=4..end")};
-    ASSERT_FALSE(AppendChecksumWrites(source, plan, specs));
+    const std::vector<ChecksumRule> rules = {Rule("crc16-kermit:be@2097152=4..2097151"),
+                                             Rule("crc32:le@0=4..end")};
+    ASSERT_FALSE(AppendChecksumWrites(source, plan, rules));
     ASSERT_EQ(plan.writes.size(), 3u);
 
     std::string patched = bytes;
@@ -66,21 +66,21 @@ TEST(ChecksumWrites, WorkedOutOverThePatchedBytesEachSeeingTheOneItCovers)
               std::string({static_cast<char>(outer), static_cast<char>(outer >> 8),
                            static_cast<char>(outer >> 16), static_cast<char>(outer >> 24)}));
 
-    // Saved: a copy with all three writes, which the specs then hold.
+    // Saved: a copy with all three writes, which the rules then hold.
     PatchPlan again{{{(std::size_t{1} << 20) - 2, "\x01\x02\x03\x04"}}};
-    const EditOutcome saved = SavePatchWithChecksums(source, again, specs, dir.File("out.dat"));
+    const EditOutcome saved = SavePatchWithChecksums(source, again, rules, dir.File("out.dat"));
     ASSERT_TRUE(saved.Ok());
     PatchSource out;
     ASSERT_FALSE(out.Open(dir.File("out.dat")));
-    for (const ChecksumSpec& spec : specs) {
+    for (const ChecksumRule& rule : rules) {
         std::uint32_t worked = 0;
-        ASSERT_FALSE(WorkOutChecksum(out, {}, spec, worked));
+        ASSERT_FALSE(WorkOutChecksum(out, {}, rule, worked));
         std::string field;
-        ASSERT_FALSE(out.Read(spec.offset, spec.FieldBytes(), field));
+        ASSERT_FALSE(out.Read(rule.offset, rule.FieldBytes(), field));
         EXPECT_EQ(
-            ReadField(reinterpret_cast<const std::uint8_t*>(field.data()), spec.FieldBytes(), spec.bigEndian),
+            ReadField(reinterpret_cast<const std::uint8_t*>(field.data()), rule.FieldBytes(), rule.bigEndian),
             worked)
-            << FormatSpec(spec);
+            << FormatRule(rule);
     }
 }
 
@@ -88,7 +88,7 @@ TEST(ChecksumWrites, ProblemsThatRefuseAPlan)
 {
     const PatchPlan plan{{{10, "ab"}}};
     struct Case {
-        std::vector<const char*> specs;
+        std::vector<const char*> rules;
         const char* problem;
     };
     const Case cases[] = {
@@ -102,23 +102,23 @@ TEST(ChecksumWrites, ProblemsThatRefuseAPlan)
         {{"crc32:le@60=0..59"}, "'crc32:le@60=0..59': its field runs past the end (62 bytes)"},
     };
     for (const Case& c : cases) {
-        std::vector<ChecksumSpec> specs;
-        for (const char* text : c.specs) specs.push_back(Spec(text));
-        EXPECT_EQ(ChecksumPlanProblem(specs, plan, 62), c.problem);
+        std::vector<ChecksumRule> rules;
+        for (const char* text : c.rules) rules.push_back(Rule(text));
+        EXPECT_EQ(ChecksumPlanProblem(rules, plan, 62), c.problem);
     }
 }
 
 TEST(ChecksumWrites, OrderPutsEachAfterTheOnesItCovers)
 {
-    const std::vector<ChecksumSpec> given = {Spec("sum8:le@0=1..end"), Spec("xor8:le@30=31..39"),
-                                             Spec("crc16-arc:le@40=42..49")};
-    const std::vector<ChecksumSpec> ordered = OrderChecksums(given, 64);
+    const std::vector<ChecksumRule> given = {Rule("sum8:le@0=1..end"), Rule("xor8:le@30=31..39"),
+                                             Rule("crc16-arc:le@40=42..49")};
+    const std::vector<ChecksumRule> ordered = OrderChecksums(given, 64);
     ASSERT_EQ(ordered.size(), 3u);
-    EXPECT_EQ(FormatSpec(ordered[0]), "xor8:le@30=31..39");
-    EXPECT_EQ(FormatSpec(ordered[1]), "crc16-arc:le@40=42..49");
-    EXPECT_EQ(FormatSpec(ordered[2]), "sum8:le@0=1..end");
+    EXPECT_EQ(FormatRule(ordered[0]), "xor8:le@30=31..39");
+    EXPECT_EQ(FormatRule(ordered[1]), "crc16-arc:le@40=42..49");
+    EXPECT_EQ(FormatRule(ordered[2]), "sum8:le@0=1..end");
     // Two that hold each other's fields cannot both be right.
-    EXPECT_TRUE(OrderChecksums(std::vector{Spec("sum8:le@0=1..9"), Spec("sum8:le@5=0..4")}, 64).empty());
+    EXPECT_TRUE(OrderChecksums(std::vector{Rule("sum8:le@0=1..9"), Rule("sum8:le@5=0..4")}, 64).empty());
 }
 
 class StopAfter final : public SearchProgress {
@@ -140,7 +140,7 @@ TEST(ChecksumWrites, AStopWhileWorkingThemOutLeavesEveryFileAsItWas)
     TempDir dir;
     const std::string bytes = Counting((std::size_t{2} << 20) + 9);
     const std::string path = dir.Write("save.dat", bytes);
-    const std::vector<ChecksumSpec> specs = {Spec("crc32:le@0=4..end")};
+    const std::vector<ChecksumRule> rules = {Rule("crc32:le@0=4..end")};
     for (const bool inPlace : {false, true}) {
         SCOPED_TRACE(inPlace ? "in place" : "copy");
         PatchSource source;
@@ -148,7 +148,7 @@ TEST(ChecksumWrites, AStopWhileWorkingThemOutLeavesEveryFileAsItWas)
         PatchPlan plan{{{100, "x"}}};
         StopAfter stop(2);
         const EditOutcome outcome = SavePatchWithChecksums(
-            source, plan, specs, inPlace ? std::nullopt : std::optional<std::string>(dir.File("out.dat")),
+            source, plan, rules, inPlace ? std::nullopt : std::optional<std::string>(dir.File("out.dat")),
             &stop);
         EXPECT_EQ(outcome.end, EditEnd::Stopped);
         EXPECT_TRUE(ReadFile(path) == bytes);

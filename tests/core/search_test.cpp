@@ -615,9 +615,9 @@ TEST_F(SearchTest, ASinkThatTakesNoMoreStopsTheSearchWhereItRefused)
     const std::array<std::string, 2> paths = {m_dir.Write("a", a), m_dir.Write("b", b)};
     TrackRequest track;
     track.paths = {paths[0], paths[1]};
-    track.spec.type = ValueType::U8;
-    track.spec.conditions = {ParseCondition("=97", ValueType::U8, true).condition,
-                             ParseCondition("+1", ValueType::U8, false).condition};
+    track.query.type = ValueType::U8;
+    track.query.conditions = {ParseCondition("=97", ValueType::U8, true).condition,
+                              ParseCondition("+1", ValueType::U8, false).condition};
 
     const std::string full = Sjis("結果が多すぎるため、検索を中断しました。");
     const std::string noMemory = Sjis("メモリが足りないため、検索を中断しました。");

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/values/track_condition.h"
-#include "core/values/track_spec.h"
+#include "core/values/track_query.h"
 #include "core/values/track_text.h"
 #include "core/values/track_value.h"
 
@@ -311,12 +311,12 @@ TEST(TrackCondition, ReferencesNameAnEarlierSnapshot)
         EXPECT_TRUE(parse.condition == TrackCondition{}) << "nothing half-read is left";
     }
     // Where the condition's place is not known, only that k names a snapshot;
-    // the spec then refuses a reference that is not before its condition.
+    // the query then refuses a reference that is not before its condition.
     const ConditionParse later = ParseCondition("==@5", ValueType::U8, false);
     ASSERT_TRUE(later.Ok());
-    TrackSpec spec;
-    spec.conditions = {TrackCondition{}, later.condition};
-    EXPECT_EQ(TrackSpecError(spec),
+    TrackQuery query;
+    query.conditions = {TrackCondition{}, later.condition};
+    EXPECT_EQ(TrackQueryError(query),
               "snapshot 2's condition compares with snapshot 5, which is not before it");
 }
 
@@ -429,7 +429,7 @@ TEST(TrackCondition, TextConditions)
 
 // Conditions read for every type: a type is left out at the first
 // condition naming a number it cannot hold, with why.
-TEST(TrackSpec, EveryTypeLeavesOutTheTypesThatCannotHoldTheNumbers)
+TEST(TrackQuery, EveryTypeLeavesOutTheTypesThatCannotHoldTheNumbers)
 {
     struct Case {
         const char* name;
@@ -461,42 +461,42 @@ TEST(TrackSpec, EveryTypeLeavesOutTheTypesThatCannotHoldTheNumbers)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TrackSpec spec;
-        spec.subject = TrackSubject::EveryType;
-        const ConditionsRead read = ReadConditions(spec, c.texts);
+        TrackQuery query;
+        query.subject = TrackSubject::EveryType;
+        const ConditionsRead read = ReadConditions(query, c.texts);
         ASSERT_TRUE(read.Ok()) << read.error;
         std::vector<ValueType> left;
-        for (const LeftOutType& out : spec.leftOut) left.push_back(out.type);
+        for (const LeftOutType& out : query.leftOut) left.push_back(out.type);
         EXPECT_EQ(left, c.left);
-        if (!spec.leftOut.empty()) {
-            EXPECT_EQ(spec.leftOut.front().fault, c.fault);
+        if (!query.leftOut.empty()) {
+            EXPECT_EQ(query.leftOut.front().fault, c.fault);
         }
-        EXPECT_EQ(spec.types.size() + spec.leftOut.size(), std::size(kValueTypes));
-        EXPECT_EQ(spec.conditionTexts, c.texts);
-        EXPECT_EQ(TrackSpecError(spec), "");
+        EXPECT_EQ(query.types.size() + query.leftOut.size(), std::size(kValueTypes));
+        EXPECT_EQ(query.conditionTexts, c.texts);
+        EXPECT_EQ(TrackQueryError(query), "");
     }
     // Both orders of each type wider than a byte, one-byte types once.
-    TrackSpec spec;
-    spec.subject = TrackSubject::EveryType;
-    ASSERT_TRUE(ReadConditions(spec, std::vector<std::string>{"*"}).Ok());
-    const std::vector<ValueVariant> variants = SearchedVariants(spec);
+    TrackQuery query;
+    query.subject = TrackSubject::EveryType;
+    ASSERT_TRUE(ReadConditions(query, std::vector<std::string>{"*"}).Ok());
+    const std::vector<ValueVariant> variants = SearchedVariants(query);
     ASSERT_EQ(variants.size(), 22u);
     EXPECT_EQ(variants[0], (ValueVariant{V::U8, ByteOrder::Little}));
     EXPECT_EQ(variants[2], (ValueVariant{V::U16, ByteOrder::Little}));
     EXPECT_EQ(variants[3], (ValueVariant{V::U16, ByteOrder::Big}));
-    spec.orders = ByteOrders::Big;
-    EXPECT_EQ(SearchedVariants(spec).size(), 12u);
+    query.orders = ByteOrders::Big;
+    EXPECT_EQ(SearchedVariants(query).size(), 12u);
 }
 
 // What the companion and the window refuse when the conditions do not read
 // together, and for a text, their length.
-TEST(TrackSpec, ConditionsThatDoNotGoTogether)
+TEST(TrackQuery, ConditionsThatDoNotGoTogether)
 {
     struct Case {
         const char* name;
         TrackSubject subject;
         std::vector<std::string> texts;
-        SpecFault fault;
+        QueryFault fault;
         std::size_t snapshot;
         const char* error;
     };
@@ -504,57 +504,57 @@ TEST(TrackSpec, ConditionsThatDoNotGoTogether)
         {"no type reads it",
          TrackSubject::EveryType,
          {"*", "=abc"},
-         SpecFault::Condition,
+         QueryFault::Condition,
          1,
          "'=abc': 'abc' is not a decimal or 0x hexadecimal number"},
         {"no type holds every number",
          TrackSubject::EveryType,
          {"=3.5", "=0x10"},
-         SpecFault::NoTypeHoldsAll,
+         QueryFault::NoTypeHoldsAll,
          0,
          "no type can hold every number the conditions name"},
         {"a relative first",
          TrackSubject::EveryType,
          {">"},
-         SpecFault::Condition,
+         QueryFault::Condition,
          0,
          "'>': compares with the previous snapshot, and the first snapshot has none"},
         {"a text without =",
          TrackSubject::Text,
          {"*", "=="},
-         SpecFault::NoText,
+         QueryFault::NoText,
          0,
          "a text search needs at least one =\"...\" condition: it gives the length to look for"},
         {"texts of different lengths",
          TrackSubject::Text,
          {"=\"ab\"", "*", "=\"abc\""},
-         SpecFault::TextLengthsDiffer,
+         QueryFault::TextLengthsDiffer,
          0,
          "the texts differ in length in cp932: =\"ab\" (2 bytes) =\"abc\" (3 bytes)"},
         {"one type",
          TrackSubject::OneType,
          {"=1", "=256"},
-         SpecFault::Condition,
+         QueryFault::Condition,
          1,
          "'=256': '256' is out of range for u8 (0 to 255)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TrackSpec spec;
-        spec.subject = c.subject;
-        const ConditionsRead read = ReadConditions(spec, c.texts);
+        TrackQuery query;
+        query.subject = c.subject;
+        const ConditionsRead read = ReadConditions(query, c.texts);
         EXPECT_EQ(read.error, c.error);
-        EXPECT_EQ(read.specFault, c.fault);
+        EXPECT_EQ(read.queryFault, c.fault);
         EXPECT_EQ(read.snapshot, c.snapshot);
-        EXPECT_EQ(SnapshotCount(spec), 0u) << "nothing half-read is left";
+        EXPECT_EQ(SnapshotCount(query), 0u) << "nothing half-read is left";
     }
     // Texts that differ in characters but not in bytes are searched.
-    TrackSpec spec;
-    spec.subject = TrackSubject::Text;
+    TrackQuery query;
+    query.subject = TrackSubject::Text;
     ASSERT_TRUE(
-        ReadConditions(spec, std::vector<std::string>{"=\"ﾎﾟｰｼｮﾝ\"", "=\"ab\xe3\x81\x82\xe3\x81\x84\""})
+        ReadConditions(query, std::vector<std::string>{"=\"ﾎﾟｰｼｮﾝ\"", "=\"ab\xe3\x81\x82\xe3\x81\x84\""})
             .Ok());
-    EXPECT_EQ(TextLength(spec), 6u);
+    EXPECT_EQ(TextLength(query), 6u);
 }
 
 }  // namespace

@@ -52,12 +52,12 @@ protected:
             b[i] = static_cast<char>(i % 200 + 1);
         }
         TrackRequest request;
-        request.spec.type = ValueType::U8;
+        request.query.type = ValueType::U8;
         request.paths = {m_snapshots.Write("a,1.bin", a), m_snapshots.Write("b.bin", b)};
         m_names = request.paths;
         for (const char* text : {"*", "!="})
-            request.spec.conditions.push_back(
-                ParseCondition(text, ValueType::U8, request.spec.conditions.empty()).condition);
+            request.query.conditions.push_back(
+                ParseCondition(text, ValueType::U8, request.query.conditions.empty()).condition);
         const FixedClock clock;
         Searcher searcher({.report = &m_report, .clock = &clock});
         ASSERT_TRUE(searcher.Run(request).Finished());

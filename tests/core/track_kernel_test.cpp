@@ -18,7 +18,7 @@
 #include "core/kernels/kernel_set.h"
 #include "core/kernels/track_kernel.h"
 #include "core/values/track_condition.h"
-#include "core/values/track_spec.h"
+#include "core/values/track_query.h"
 #include "core/values/track_value.h"
 #include "tests/core/track_reference.h"
 
@@ -266,23 +266,23 @@ TEST_P(TrackKernelTest, EveryKernelAgreesWithTheReference)
     for (int round = 0; round < 150; ++round) {
         const std::size_t count = 1 + round % 4;
         const Fixture fixture = MakeFixture(t, big, count, length, random);
-        TrackSpec spec;
-        spec.type = t.type;
-        spec.order = GetParam().order;
-        spec.aligned = round % 3 == 0;
+        TrackQuery query;
+        query.type = t.type;
+        query.order = GetParam().order;
+        query.aligned = round % 3 == 0;
         std::vector<RefCondition> refs;
         std::string texts;
         for (std::size_t j = 0; j < count; ++j) {
             const MadeCondition made = MakeCondition(t, big, fixture, j, random);
             const ConditionParse parse = ParseCondition(made.text, t.type, j == 0);
             ASSERT_TRUE(parse.Ok()) << made.text << ": " << parse.error;
-            spec.conditions.push_back(parse.condition);
+            query.conditions.push_back(parse.condition);
             refs.push_back(made.ref);
             texts += made.text + " ";
         }
         SCOPED_TRACE(::testing::Message()
-                     << "round " << round << (spec.aligned ? " aligned " : " ") << texts);
-        const TrackPlan plan = MakeTrackPlan(spec);
+                     << "round " << round << (query.aligned ? " aligned " : " ") << texts);
+        const TrackPlan plan = MakeTrackPlan(query);
         SCOPED_TRACE(DescribeFilters(plan));
         (plan.filterCount > 0 ? filtered : unfiltered) += 1;
         for (std::size_t f = 0; f < plan.filterCount; ++f)
@@ -292,7 +292,7 @@ TEST_P(TrackKernelTest, EveryKernelAgreesWithTheReference)
         // the last whole value runs off the allocation.
         std::vector<bool> expected(kOffsets);
         for (std::size_t i = 0; i < kOffsets; ++i) {
-            expected[i] = RefCandidate(t, big, spec.aligned, fixture.snapshots, refs, i);
+            expected[i] = RefCandidate(t, big, query.aligned, fixture.snapshots, refs, i);
             candidates += expected[i] ? 1 : 0;
         }
         for (const KernelSet& kernel : kernels) {
@@ -359,10 +359,10 @@ TEST_P(TrackKernelTest, CountsAndReferencesAgreeWithTheReference)
     for (int round = 0; round < 60; ++round) {
         const std::size_t count = 2 + round % 4;
         const Fixture fixture = MakeFixture(t, big, count, length, random);
-        TrackSpec spec;
-        spec.type = t.type;
-        spec.order = GetParam().order;
-        spec.aligned = round % 3 == 0;
+        TrackQuery query;
+        query.type = t.type;
+        query.order = GetParam().order;
+        query.aligned = round % 3 == 0;
         std::vector<RefCondition> refs;
         std::string texts;
         for (std::size_t j = 0; j < count; ++j) {
@@ -375,22 +375,22 @@ TEST_P(TrackKernelTest, CountsAndReferencesAgreeWithTheReference)
             }
             const ConditionParse parse = ParseSnapshotCondition(made.text, t.type, j);
             ASSERT_TRUE(parse.Ok()) << made.text << ": " << parse.error;
-            spec.conditions.push_back(parse.condition);
+            query.conditions.push_back(parse.condition);
             refs.push_back(made.ref);
             texts += made.text + " ";
         }
         SCOPED_TRACE(::testing::Message()
-                     << "round " << round << (spec.aligned ? " aligned " : " ") << texts);
+                     << "round " << round << (query.aligned ? " aligned " : " ") << texts);
         std::vector<int> depths(kOffsets);
         for (std::size_t i = 0; i < kOffsets; ++i) {
-            const bool looked = !spec.aligned || i % static_cast<std::size_t>(t.size) == 0;
+            const bool looked = !query.aligned || i % static_cast<std::size_t>(t.size) == 0;
             depths[i] = looked ? static_cast<int>(RefDepth(t, big, fixture.snapshots, refs, i)) : -1;
             candidates += depths[i] == static_cast<int>(count) ? 1 : 0;
         }
         std::vector<bool> expected(kOffsets);
         for (std::size_t i = 0; i < kOffsets; ++i) expected[i] = depths[i] == static_cast<int>(count);
-        const TrackPlan selective = MakeTrackPlan(spec);
-        const TrackPlan counting = MakeTrackPlan(spec, true);
+        const TrackPlan selective = MakeTrackPlan(query);
+        const TrackPlan counting = MakeTrackPlan(query, true);
         SCOPED_TRACE(DescribeStages(counting));
         for (const KernelSet& kernel : AvailableKernelSets()) {
             CheckKernel(kernel, selective, fixture.snapshots, expected);
@@ -427,10 +427,10 @@ TEST(TrackKernelText, EveryKernelAgreesWithTheReference)
             for (std::size_t at = random() % 5; at < snapshots[j].size(); at += 3 + random() % 11)
                 snapshots[j][at] = static_cast<std::uint8_t>("ab\0"[random() % 3]);
         }
-        TrackSpec spec;
-        spec.subject = TrackSubject::Text;
-        spec.encoding = utf16 ? TextEncoding::Utf16Le : TextEncoding::Utf8;
-        spec.aligned = round % 3 == 0;
+        TrackQuery query;
+        query.subject = TrackSubject::Text;
+        query.encoding = utf16 ? TextEncoding::Utf16Le : TextEncoding::Utf8;
+        query.aligned = round % 3 == 0;
         std::vector<RefCondition> refs;
         std::vector<std::string> typed;
         for (std::size_t j = 0; j < count; ++j) {
@@ -448,21 +448,21 @@ TEST(TrackKernelText, EveryKernelAgreesWithTheReference)
             refs.push_back(ref);
             typed.push_back(condition);
         }
-        const ConditionsRead read = ReadConditions(spec, typed);
+        const ConditionsRead read = ReadConditions(query, typed);
         ASSERT_TRUE(read.Ok()) << read.error;
         const std::size_t unit = utf16 ? 2 : 1;
         std::vector<int> depths(kOffsets);
         std::vector<bool> expected(kOffsets);
         for (std::size_t i = 0; i < kOffsets; ++i) {
-            depths[i] = !spec.aligned || i % unit == 0
+            depths[i] = !query.aligned || i % unit == 0
                             ? static_cast<int>(RefTextDepth(length, snapshots, refs, i))
                             : -1;
             expected[i] = depths[i] == static_cast<int>(count);
             candidates += expected[i] ? 1 : 0;
         }
         SCOPED_TRACE(::testing::Message() << "round " << round << " " << ascii << (utf16 ? " utf-16" : ""));
-        const TrackPlan selective = MakeTrackPlan(spec);
-        const TrackPlan counting = MakeTrackPlan(spec, true);
+        const TrackPlan selective = MakeTrackPlan(query);
+        const TrackPlan counting = MakeTrackPlan(query, true);
         for (const KernelSet& kernel : AvailableKernelSets()) {
             CheckKernel(kernel, selective, snapshots, expected);
             CheckCountingKernel(kernel, counting, snapshots, depths);
@@ -491,13 +491,13 @@ TEST(TrackSearchPlan, EveryTypeInterleavesTheTypesAndStopsEachAtTheEnd)
     for (const std::size_t at : {20u, 101u, 158u})
         first[at] = 0x04, first[at + 1] = 0xb0, second[at] = 0x04, second[at + 1] = 0x7e;
     const std::vector<Bytes> snapshots = {first, second, first};
-    TrackSpec spec;
-    spec.subject = TrackSubject::EveryType;
+    TrackQuery query;
+    query.subject = TrackSubject::EveryType;
     const std::vector<std::string> typed = {"=1200", "<", "==@1"};
     for (const bool aligned : {false, true}) {
-        spec.aligned = aligned;
-        ASSERT_TRUE(ReadConditions(spec, typed).Ok());
-        const TrackSearchPlan plan = MakeTrackSearchPlan(spec, true);
+        query.aligned = aligned;
+        ASSERT_TRUE(ReadConditions(query, typed).Ok());
+        const TrackSearchPlan plan = MakeTrackSearchPlan(query, true);
         ASSERT_EQ(plan.variants.size(), 20u) << "u8 and s8 cannot hold 1200";
         EXPECT_EQ(plan.widest, 8u);
         EXPECT_EQ(plan.narrowest, 2u);
@@ -676,16 +676,16 @@ TEST(TrackKernelEdges, EveryKernelFindsWhatTheRulesSay)
 {
     constexpr std::size_t kAt = 8, kBlock = 128;
     for (const EdgeCase& edge : kEdgeCases) {
-        TrackSpec spec;
-        spec.type = edge.type;
-        spec.order = edge.order;
-        spec.aligned = edge.aligned;
+        TrackQuery query;
+        query.type = edge.type;
+        query.order = edge.order;
+        query.aligned = edge.aligned;
         for (std::size_t j = 0; j < edge.conditions.size(); ++j) {
             const ConditionParse parse = ParseCondition(edge.conditions[j], edge.type, j == 0);
             ASSERT_TRUE(parse.Ok()) << edge.name << ": " << parse.error;
-            spec.conditions.push_back(parse.condition);
+            query.conditions.push_back(parse.condition);
         }
-        const TrackPlan plan = MakeTrackPlan(spec);
+        const TrackPlan plan = MakeTrackPlan(query);
         const std::size_t size = ValueSize(edge.type);
         const std::size_t count = edge.snapshots[0].size() - size + 1;
         for (const KernelSet& kernel : AvailableKernelSets()) {
@@ -731,12 +731,12 @@ TEST(TrackKernelEdges, CandidatesDeepInABlockKeepTheirAbsoluteOffsets)
                 std::memcpy(a.data() + at, "\xb0\x04\x00\x00", 4);
                 std::memcpy(b.data() + at, "\x7e\x04\x00\x00", 4);
             }
-            TrackSpec spec;
-            spec.type = ValueType::U32;
-            spec.aligned = aligned;
-            spec.conditions = {ParseCondition("=1200", ValueType::U32, true).condition,
-                               ParseCondition("-50", ValueType::U32, false).condition};
-            const TrackPlan plan = MakeTrackPlan(spec);
+            TrackQuery query;
+            query.type = ValueType::U32;
+            query.aligned = aligned;
+            query.conditions = {ParseCondition("=1200", ValueType::U32, true).condition,
+                                ParseCondition("-50", ValueType::U32, false).condition};
+            const TrackPlan plan = MakeTrackPlan(query);
             ASSERT_GT(plan.filterCount, 0u);
             const std::uint8_t* pointers[] = {a.data(), b.data()};
             std::vector<std::uint64_t> masks((5000 + 63) / 64);
@@ -758,11 +758,11 @@ TEST(TrackKernelEdges, AChangeJustPastAWordCountsForTheValuesThatReachIt)
         SCOPED_TRACE(kernel.name);
         Bytes a(128 + 3, 0x11), b(128 + 3, 0x11);
         b[64] = 0x12;
-        TrackSpec spec;
-        spec.type = ValueType::U32;
-        spec.conditions = {ParseCondition("*", ValueType::U32, true).condition,
-                           ParseCondition("!=", ValueType::U32, false).condition};
-        const TrackPlan plan = MakeTrackPlan(spec);
+        TrackQuery query;
+        query.type = ValueType::U32;
+        query.conditions = {ParseCondition("*", ValueType::U32, true).condition,
+                            ParseCondition("!=", ValueType::U32, false).condition};
+        const TrackPlan plan = MakeTrackPlan(query);
         ASSERT_EQ(DescribeFilters(plan), "change s2");
         const std::uint8_t* pointers[] = {a.data(), b.data()};
         std::uint64_t masks[2] = {};
@@ -773,15 +773,15 @@ TEST(TrackKernelEdges, AChangeJustPastAWordCountsForTheValuesThatReachIt)
     }
 }
 
-TEST(TrackPlan, RefusesASpecWithoutSnapshotsOrWithARelativeFirstCondition)
+TEST(TrackPlan, RefusesAQueryWithoutSnapshotsOrWithARelativeFirstCondition)
 {
-    TrackSpec spec;
-    EXPECT_EQ(TrackSpecError(spec), "no snapshot to search");
-    EXPECT_THROW(std::ignore = MakeTrackPlan(spec), std::invalid_argument);
-    spec.conditions.push_back({ConditionKind::Increased});
-    EXPECT_EQ(TrackSpecError(spec),
+    TrackQuery query;
+    EXPECT_EQ(TrackQueryError(query), "no snapshot to search");
+    EXPECT_THROW(std::ignore = MakeTrackPlan(query), std::invalid_argument);
+    query.conditions.push_back({ConditionKind::Increased});
+    EXPECT_EQ(TrackQueryError(query),
               "the first snapshot's condition compares with a previous snapshot, and there is none");
-    EXPECT_THROW(std::ignore = MakeTrackPlan(spec), std::invalid_argument);
+    EXPECT_THROW(std::ignore = MakeTrackPlan(query), std::invalid_argument);
 }
 
 // What the plan runs before any exact check, for searches the speed goal
@@ -831,12 +831,12 @@ TEST(TrackPlan, FiltersOnTheMostSelectiveBytes)
          "byte s1+3 & ff == 40; byte s2+2 & e0 == 00; byte s1+2 & c0 == 40"},
     };
     for (const FilterCase& c : cases) {
-        TrackSpec spec;
-        spec.type = c.type;
-        spec.order = c.order;
+        TrackQuery query;
+        query.type = c.type;
+        query.order = c.order;
         for (std::size_t j = 0; j < c.conditions.size(); ++j)
-            spec.conditions.push_back(ParseCondition(c.conditions[j], c.type, j == 0).condition);
-        EXPECT_EQ(DescribeFilters(MakeTrackPlan(spec)), c.filters) << c.conditions[0];
+            query.conditions.push_back(ParseCondition(c.conditions[j], c.type, j == 0).condition);
+        EXPECT_EQ(DescribeFilters(MakeTrackPlan(query)), c.filters) << c.conditions[0];
     }
 }
 

@@ -20,7 +20,7 @@
 #include "core/report/track_csv.h"
 #include "core/search/searcher.h"
 #include "core/values/track_condition.h"
-#include "core/values/track_spec.h"
+#include "core/values/track_query.h"
 #include "tests/core/track_reference.h"
 #include "tests/support/report_test_support.h"
 #include "tests/support/test_support.h"
@@ -325,9 +325,9 @@ TEST_P(TrackSearchTest, FindsWhatTheReferenceFindsAcrossBlockEdgesAndAtTheEnd)
     for (std::size_t i = 0; i < misses.size(); ++i) plant(c.misses[i % c.misses.size()], misses[i]);
 
     TrackRequest request;
-    request.spec.type = c.type;
-    request.spec.order = c.order;
-    request.spec.aligned = c.aligned;
+    request.query.type = c.type;
+    request.query.order = c.order;
+    request.query.aligned = c.aligned;
     TempDir dir;
     std::vector<RefCondition> refs;
     for (std::size_t s = 0; s < 3; ++s) {
@@ -336,7 +336,7 @@ TEST_P(TrackSearchTest, FindsWhatTheReferenceFindsAcrossBlockEdgesAndAtTheEnd)
             name, std::string_view(reinterpret_cast<const char*>(snapshots[s].data()), snapshots[s].size())));
         const ConditionParse parsed = ParseCondition(c.conditions[s], c.type, s == 0);
         ASSERT_TRUE(parsed.Ok()) << parsed.error;
-        request.spec.conditions.push_back(parsed.condition);
+        request.query.conditions.push_back(parsed.condition);
         refs.push_back(RefConditionOf(c.conditions[s], t));
     }
 
@@ -378,11 +378,11 @@ TEST(TrackSearch, EveryOffsetIsFoundWhicheverThreadReadsIt)
     TempDir dir;
     const std::string bytes(3 * BlockReader::kBlockSize + 6, '\x80');
     TrackRequest request;
-    request.spec.type = ValueType::U32;
+    request.query.type = ValueType::U32;
     request.paths = {dir.Write("s0", bytes), dir.Write("s1", bytes)};
     for (const char* text : {"=0x80808080", "=="})
-        request.spec.conditions.push_back(
-            ParseCondition(text, ValueType::U32, request.spec.conditions.empty()).condition);
+        request.query.conditions.push_back(
+            ParseCondition(text, ValueType::U32, request.query.conditions.empty()).condition);
     Report report;
     FixedClock clock;
     Searcher searcher({.report = &report, .clock = &clock});
@@ -401,13 +401,13 @@ TEST(TrackSearch, ReportReadsAsTheHouseReports)
 {
     TempDir dir;
     TrackRequest request;
-    request.spec.type = ValueType::S8;
-    request.spec.aligned = true;
+    request.query.type = ValueType::S8;
+    request.query.aligned = true;
     request.paths = {dir.Write("before.sav", std::string("\x05\xff\x07", 3)),
                      dir.Write("after.sav", std::string("\x05\xfe\x09", 3))};
     for (const char* text : {"-1..7", "<"})
-        request.spec.conditions.push_back(
-            ParseCondition(text, ValueType::S8, request.spec.conditions.empty()).condition);
+        request.query.conditions.push_back(
+            ParseCondition(text, ValueType::S8, request.query.conditions.empty()).condition);
     Report report;
     FixedClock clock;
     RecordingSink sink;
@@ -544,10 +544,10 @@ TEST(TrackSearch, EveryTypeFindsWhatTheReferenceFindsForEachType)
     request.countNarrowing = true;
     for (std::size_t s = 0; s < 3; ++s)
         request.paths.push_back(Written(dir, "s" + std::to_string(s), snapshots[s]));
-    request.spec.subject = TrackSubject::EveryType;
+    request.query.subject = TrackSubject::EveryType;
     const std::vector<std::string> typed = {"=1200", "<", "==@1"};
-    ASSERT_TRUE(ReadConditions(request.spec, typed).Ok());
-    const std::vector<ValueVariant> variants = SearchedVariants(request.spec);
+    ASSERT_TRUE(ReadConditions(request.query, typed).Ok());
+    const std::vector<ValueVariant> variants = SearchedVariants(request.query);
     ASSERT_EQ(variants.size(), 20u);
 
     const std::size_t shortest = snapshots[1].size();
@@ -652,13 +652,13 @@ TEST(TrackSearch, TextInEachEncodingFindsWhatTheReferenceFinds)
             request.countNarrowing = true;
             for (std::size_t s = 0; s < 3; ++s)
                 request.paths.push_back(Written(dir, "s" + std::to_string(s), snapshots[s]));
-            request.spec.subject = TrackSubject::Text;
-            request.spec.encoding = c.encoding;
-            request.spec.aligned = aligned;
+            request.query.subject = TrackSubject::Text;
+            request.query.encoding = c.encoding;
+            request.query.aligned = aligned;
             const std::vector<std::string> typed = {"=\"ポーション\"", "!=", "==@1"};
-            const ConditionsRead read = ReadConditions(request.spec, typed);
+            const ConditionsRead read = ReadConditions(request.query, typed);
             ASSERT_TRUE(read.Ok()) << read.error;
-            ASSERT_EQ(TextLength(request.spec), length);
+            ASSERT_EQ(TextLength(request.query), length);
 
             std::vector<RefCondition> refs = {{"="}, {"!="}, {"=="}};
             refs[0].text = c.text;
@@ -727,10 +727,10 @@ TEST(TrackSearch, HeadingsOfEveryTypeAndOfATextSearch)
     };
     TrackRequest every;
     every.paths = {a, b};
-    every.spec.subject = TrackSubject::EveryType;
-    every.spec.orders = ByteOrders::Big;
-    every.spec.aligned = true;
-    ASSERT_TRUE(ReadConditions(every.spec, std::vector<std::string>{"-300..0x10", "+70000@1"}).Ok());
+    every.query.subject = TrackSubject::EveryType;
+    every.query.orders = ByteOrders::Big;
+    every.query.aligned = true;
+    ASSERT_TRUE(ReadConditions(every.query, std::vector<std::string>{"-300..0x10", "+70000@1"}).Ok());
     EXPECT_EQ(heading(every, 9),
               (std::vector<std::string>{
                   a,
@@ -745,10 +745,10 @@ TEST(TrackSearch, HeadingsOfEveryTypeAndOfATextSearch)
               }));
     TrackRequest text;
     text.paths = {a, b};
-    text.spec.subject = TrackSubject::Text;
-    text.spec.encoding = TextEncoding::Utf16Le;
-    text.spec.aligned = true;
-    ASSERT_TRUE(ReadConditions(text.spec, std::vector<std::string>{"=\"ab\"", "!=@1"}).Ok());
+    text.query.subject = TrackSubject::Text;
+    text.query.encoding = TextEncoding::Utf16Le;
+    text.query.aligned = true;
+    ASSERT_TRUE(ReadConditions(text.query, std::vector<std::string>{"=\"ab\"", "!=@1"}).Ok());
     EXPECT_EQ(heading(text, 7),
               (std::vector<std::string>{
                   a,

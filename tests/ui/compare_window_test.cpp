@@ -1,5 +1,5 @@
 // The compare window through real events: F6 and Shift+F6 across the read's
-// block edges, Ctrl+G, the map, the ranges list, the value inspector, keys
+// block edges, Ctrl+G, the map, the ranges list, the value table, keys
 // and the wheel on either pane, a file changed on disk, the results window's
 // double-click, --compare, and files of many GiB. The panes' offsets in sight
 // are checked after every move.
@@ -30,6 +30,7 @@
 
 #include "core/io/block_reader.h"
 #include "tests/ui/program_windows.h"
+#include "ui/compare/caret_values.h"
 #include "ui/compare/compare.h"
 #include "ui/compare/compare_files.h"
 #include "ui/compare/compare_survey.h"
@@ -38,7 +39,6 @@
 #include "ui/compare/hex_cursor.h"
 #include "ui/compare/hex_pane.h"
 #include "ui/compare/text_cells.h"
-#include "ui/compare/value_inspector.h"
 #include "ui/compare/value_write_dialog.h"
 #include "ui/start_arguments.h"
 #include "ui/startup.h"
@@ -400,7 +400,7 @@ TEST_F(CompareWindowTest, KeysClicksAndTheWheelOnEitherPaneMoveBothTogether)
 }
 
 // The caret's bytes in both files as every type, in either byte order.
-TEST_F(CompareWindowTest, TheInspectorReadsTheCaretsValueInBothFiles)
+TEST_F(CompareWindowTest, TheValueTableReadsTheCaretsValueInBothFiles)
 {
     std::string a(64, '\0'), b(64, '\0');
     a[16] = '\x01';
@@ -435,7 +435,7 @@ TEST_F(CompareWindowTest, TheInspectorReadsTheCaretsValueInBothFiles)
     EXPECT_EQ(Form5->Label6->text(), QStringLiteral("ｵﾌｾｯﾄ 16(0x0010)"));
 }
 
-// 値を書き換え... at the caret: the inspector's cell chooses the type and the
+// 値を書き換え... at the caret: the value table's cell chooses the type and the
 // file first, the dialog shows what the file holds there, writes a copy of B,
 // refuses a value that does not fit, and writes A itself, kept as a backup,
 // which the window then shows.
@@ -453,8 +453,8 @@ TEST_F(CompareWindowTest, WritesAValueAtTheCaretIntoACopyOrIntoTheFileItself)
         }
         return -1;
     };
-    QTableWidget* inspector = Form5->StringGrid1;
-    Click(inspector->viewport(), inspector->visualItemRect(inspector->item(rowOf("u16"), 1)).center());
+    QTableWidget* valueTable = Form5->StringGrid1;
+    Click(valueTable->viewport(), valueTable->visualItemRect(valueTable->item(rowOf("u16"), 1)).center());
     const auto editMenuItem = [] {
         Click(Form5->MainMenu1, Form5->MainMenu1->actionGeometry(Form5->E1->menuAction()).center());
         ASSERT_TRUE(QTest::qWaitFor([] { return Form5->E1->isVisible(); }));
@@ -520,11 +520,11 @@ TEST_F(CompareWindowTest, WritesAValueAtTheCaretIntoACopyOrIntoTheFileItself)
     expected[16] = '\xff';
     expected[17] = '\xff';
     EXPECT_EQ(ReadFile(m_a), expected);
-    EXPECT_EQ(inspector->item(rowOf("u16"), 0)->text(), QStringLiteral("65535"))
+    EXPECT_EQ(valueTable->item(rowOf("u16"), 0)->text(), QStringLiteral("65535"))
         << "the window shows A as it is now";
 }
 
-TEST(ValueInspector, ChangesAreExactForEveryWidthAndSign)
+TEST(CaretValues, ChangesAreExactForEveryWidthAndSign)
 {
     using quarnel::ByteOrder;
     using quarnel::ValueType;
@@ -546,7 +546,7 @@ TEST(ValueInspector, ChangesAreExactForEveryWidthAndSign)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const InspectedValue value = InspectValue(c.type, ByteOrder::Little, c.a, c.b);
+        const CaretValue value = ReadCaretValue(c.type, ByteOrder::Little, c.a, c.b);
         EXPECT_EQ(value.a, QString::fromLatin1(c.shownA));
         EXPECT_EQ(value.b, QString::fromLatin1(c.shownB));
         EXPECT_EQ(value.change, QString::fromLatin1(c.change));

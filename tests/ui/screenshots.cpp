@@ -43,8 +43,8 @@
 #include "ui/track/patch_dialog.h"
 #include "ui/track/probe_dialog.h"
 #include "ui/track/track.h"
-#include "ui/track/watch_dialog.h"
 #include "ui/track/track_search.h"
+#include "ui/track/watch_dialog.h"
 #include "ui/ver.h"
 #include "ui/widgets/progress_dialog.h"
 #include "ui/widgets/save_dialog.h"
@@ -282,7 +282,7 @@ void ShootCompareWindow(const std::filesystem::path& folder)
     Form5->HexPane1->setFocus();
     Shoot(Form5, "compare_window.png");
 
-    // 値を書き換え... at the caret, its type chosen in the inspector.
+    // 値を書き換え... at the caret, its type chosen in the value table.
     Form5->StringGrid1->setCurrentCell(6, 1);
     QTimer::singleShot(300, [] {
         if (auto* dialog = qobject_cast<ValueWriteDialog*>(QApplication::activeModalWidget())) {

@@ -86,7 +86,7 @@ std::string Save(std::uint16_t money)
     return bytes;
 }
 
-const QStringList kSpecs = {"sum16:le@4=6..end", "crc32:le@60=8..59"};
+const QStringList kRules = {"sum16:le@4=6..end", "crc32:le@60=8..59"};
 
 QPoint CellCentre(QAbstractItemView* view, int row, int column)
 {
@@ -226,11 +226,11 @@ protected:
         FileMenuItem(Form4->K11);
     }
 
-    // quarnel-cli checksum verify FILE SPEC...
-    quarnel::testing::CliResult Verify(const std::string& file, const QStringList& specs)
+    // quarnel-cli checksum verify FILE RULE...
+    quarnel::testing::CliResult Verify(const std::string& file, const QStringList& rules)
     {
         std::vector<std::string> args{"checksum", "verify", file};
-        for (const QString& spec : specs) args.push_back(spec.toStdString());
+        for (const QString& rule : rules) args.push_back(rule.toStdString());
         return quarnel::testing::WaitForCli(m_cliDir, quarnel::testing::StartCli(m_cliDir, args));
     }
 
@@ -303,7 +303,7 @@ TEST_F(TrackChecksumsTest, FoundChecksumsAreKeptRightInAPatchedCopy)
     EXPECT_EQ(messages.shown[0].text, QStringLiteral("値を書き換えました。\n") + Q(copy) +
                                           QStringLiteral("\nﾁｪｯｸｻﾑを2件更新しました。"));
     EXPECT_TRUE(ReadFile(copy) == Save(1234)) << "the value, then the CRC, then the sum over it";
-    const quarnel::testing::CliResult verified = Verify(copy, kSpecs);
+    const quarnel::testing::CliResult verified = Verify(copy, kRules);
     EXPECT_EQ(verified.status, 0) << verified.out << verified.err;
     EXPECT_EQ(verified.err, "");
     EXPECT_EQ(ReadFile(m_paths[2]), Save(990)) << "the snapshot itself is left as it was";
@@ -339,7 +339,7 @@ TEST_F(TrackChecksumsTest, AVerificationCopyKeepsItsChecksumsWhenTicked)
         std::string expected = ticked ? Save(static_cast<std::uint16_t>(value.toUInt())) : Save(990);
         if (!ticked) PutLittleEndian(expected, 8, value.toUInt(), 2);
         EXPECT_TRUE(bytes == expected) << "value " << value.toStdString();
-        EXPECT_EQ(Verify(copy, kSpecs).status, ticked ? 0 : 1);
+        EXPECT_EQ(Verify(copy, kRules).status, ticked ? 0 : 1);
         fs::remove(copy);
         fs::remove(copy + ".probe.csv");
     }
@@ -393,8 +393,8 @@ TEST_F(TrackChecksumsTest, ATickedChecksumOnTheCandidatesBytesIsRefused)
     std::string expected = Save(990);
     PutLittleEndian(expected, 4, 0x4142, 2);
     EXPECT_TRUE(ReadFile(copy) == expected) << "the CRC's range does not hold offset 4: it stays";
-    EXPECT_EQ(Verify(copy, {kSpecs[1]}).status, 0);
-    EXPECT_EQ(Verify(copy, {kSpecs[0]}).status, 1);
+    EXPECT_EQ(Verify(copy, {kRules[1]}).status, 0);
+    EXPECT_EQ(Verify(copy, {kRules[0]}).status, 1);
 }
 
 // Two checksums ticked on one field cannot both be written: refused, the

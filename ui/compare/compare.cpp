@@ -25,13 +25,13 @@
 #include "core/values/number_column.h"
 #include "core/values/track_value.h"
 #include "ui/app.h"
+#include "ui/compare/caret_values.h"
 #include "ui/compare/compare_jobs.h"
 #include "ui/compare/diff_map.h"
 #include "ui/compare/goto_dialog.h"
 #include "ui/compare/hex_cursor.h"
 #include "ui/compare/hex_pane.h"
 #include "ui/compare/range_list_model.h"
-#include "ui/compare/value_inspector.h"
 #include "ui/compare/value_write_dialog.h"
 #include "ui/edit/patch_write.h"
 #include "ui/widgets/form_anchors.h"
@@ -202,7 +202,7 @@ TForm5::TForm5(QWidget* parent) : QMainWindow(parent), m_ui(std::make_unique<Ui:
     GotoDialog1->setObjectName(QStringLiteral("GotoDialog1"));
     ValueWriteDialog1 = new ValueWriteDialog(this);
     ValueWriteDialog1->setObjectName(QStringLiteral("ValueWriteDialog1"));
-    // The inspector's rows are the types a value can be written as.
+    // The value table's rows are the types a value can be written as.
     StringGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
     StringGrid1->addAction(KE2);
 
@@ -345,7 +345,7 @@ void TForm5::ShowValues()
     const quarnel::ByteOrder order =
         RadioButton2->isChecked() ? quarnel::ByteOrder::Big : quarnel::ByteOrder::Little;
     for (int row = 0; row < StringGrid1->rowCount(); ++row) {
-        const InspectedValue value = InspectValue(quarnel::kValueTypes[row], order, a, b);
+        const CaretValue value = ReadCaretValue(quarnel::kValueTypes[row], order, a, b);
         const QString texts[] = {value.a, value.b, value.change};
         for (int column = 0; column < 3; ++column) {
             // A long float's text may not fit its cell: its tip holds it whole.
@@ -526,7 +526,7 @@ void TForm5::KE2Click()
         const std::vector<std::uint8_t> held = m_files.Read(side, caret, 8);
         start.held[side].assign(held.begin(), held.end());
     }
-    // The inspector's current cell: its row a type, its column a file (the
+    // The value table's current cell: its row a type, its column a file (the
     // change column counts as B's).
     const int row = StringGrid1->currentRow();
     if (row >= 0 && row < static_cast<int>(std::size(quarnel::kValueTypes)))

@@ -64,7 +64,7 @@ public:
     // What can be done at the caret; the panes' context menu is this menu.
     QMenu* E1 = nullptr;
     QAction* KE1 = nullptr;  // ｵﾌｾｯﾄをｺﾋﾟｰ
-    QAction* KE2 = nullptr;  // 値を書き換え..., also the inspector's context menu
+    QAction* KE2 = nullptr;  // 値を書き換え..., also the value table's context menu
     QMenu* G1 = nullptr;
     QAction* KN1 = nullptr;  // 次の相違, F6
     QAction* KP1 = nullptr;  // 前の相違, Shift+F6
@@ -127,7 +127,7 @@ public:
     void K4Click();
     void KC1Click();
     void KE1Click();
-    // Writes a value at the caret into file A or B (the inspector's current
+    // Writes a value at the caret into file A or B (the value table's current
     // row and column choose the type and file first), then shows the files
     // again if one of them was written in place.
     void KE2Click();

@@ -74,7 +74,7 @@ std::string PatchedCopyPath(const std::string& path)
 
 int WritePatchInto(QWidget* parent, const PatchTarget& target, const quarnel::PatchPlan& plan, bool inPlace,
                    quarnel::ProgressTracker& tracker, quarnel::SearchProgress& hook,
-                   std::span<const quarnel::ChecksumSpec> checksums)
+                   std::span<const quarnel::ChecksumRule> checksums)
 {
     quarnel::PatchSource source;
     if (!OpenTarget(target, plan, source)) return 1;

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "core/checksum/checksum_spec.h"
+#include "core/checksum/checksum_rule.h"
 #include "core/edit/patch_plan.h"
 #include "core/edit/patch_save.h"
 
@@ -45,4 +45,4 @@ void TellEditFailure(const PatchTarget& target, const quarnel::EditOutcome& outc
 [[nodiscard]] int WritePatchInto(QWidget* parent, const PatchTarget& target, const quarnel::PatchPlan& plan,
                                  bool inPlace, quarnel::ProgressTracker& tracker,
                                  quarnel::SearchProgress& hook,
-                                 std::span<const quarnel::ChecksumSpec> checksums = {});
+                                 std::span<const quarnel::ChecksumRule> checksums = {});

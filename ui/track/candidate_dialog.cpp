@@ -133,19 +133,19 @@ void CandidateDialog::Button1Click()
 void CandidateDialog::Fill(const quarnel::TrackRequest& request, const QStringList& names,
                            std::uint64_t offset)
 {
-    const quarnel::TrackSpec& spec = request.spec;
-    const bool text = spec.subject == quarnel::TrackSubject::Text;
+    const quarnel::TrackQuery& query = request.query;
+    const bool text = query.subject == quarnel::TrackSubject::Text;
     // A text's bytes are its length; below them, the values read little-endian.
-    const std::uint64_t size = text ? quarnel::TextLength(spec) : quarnel::ValueSize(spec.type);
+    const std::uint64_t size = text ? quarnel::TextLength(query) : quarnel::ValueSize(query.type);
     std::string offsetText;
     quarnel::AppendNumberColumn(offsetText, offset);
     Label1->setText(text ? QStringLiteral("ｵﾌｾｯﾄ %1   ﾃｷｽﾄ %2")
                                .arg(QString::fromLatin1(offsetText).trimmed(),
-                                    QString::fromLatin1(quarnel::TextEncodingName(spec.encoding)).toUpper())
+                                    QString::fromLatin1(quarnel::TextEncodingName(query.encoding)).toUpper())
                          : QStringLiteral("ｵﾌｾｯﾄ %1   %2 %3")
                                .arg(QString::fromLatin1(offsetText).trimmed(),
-                                    QString::fromLatin1(quarnel::ValueTypeName(spec.type)),
-                                    ByteOrderText(spec.order)));
+                                    QString::fromLatin1(quarnel::ValueTypeName(query.type)),
+                                    ByteOrderText(query.order)));
 
     // From kContextBytes before the value (or the file's start) to
     // kContextBytes after it.
@@ -193,7 +193,7 @@ void CandidateDialog::Fill(const quarnel::TrackRequest& request, const QStringLi
     int row = 0;
     for (const quarnel::ValueType type : quarnel::kValueTypes) {
         auto* header = new QTableWidgetItem(QString::fromLatin1(quarnel::ValueTypeName(type)));
-        if (!text && type == spec.type) {
+        if (!text && type == query.type) {
             QFont bold = FormFont();
             bold.setBold(true);
             header->setFont(bold);
@@ -206,7 +206,7 @@ void CandidateDialog::Fill(const quarnel::TrackRequest& request, const QStringLi
                 excerpt.bytes.size() >= at && excerpt.bytes.size() - at >= quarnel::ValueSize(type);
             const QString text =
                 whole ? QString::fromStdString(quarnel::ValueText(
-                            type, quarnel::ReadValueBits(excerpt.bytes.data() + at, type, spec.order)))
+                            type, quarnel::ReadValueBits(excerpt.bytes.data() + at, type, query.order)))
                       : QStringLiteral("-");
             auto* item = new QTableWidgetItem(text);
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/values/track_spec.h"
+#include "core/values/track_query.h"
 
 class CandidateModel;
 class QTableView;

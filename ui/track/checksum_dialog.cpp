@@ -83,7 +83,7 @@ void ChecksumDialog::ShowFindings(std::optional<std::size_t> changedBytes)
             StringGrid1->setItem(row, column, item);
         }
     }
-    for (int column = 0; column < kSpecColumn; ++column) StringGrid1->resizeColumnToContents(column);
+    for (int column = 0; column < kRuleColumn; ++column) StringGrid1->resizeColumnToContents(column);
     if (m_findings.empty()) {
         Label2->setText(changedBytes
                             ? (*changedBytes == 0

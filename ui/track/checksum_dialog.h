@@ -1,6 +1,6 @@
 // The tracking window's ﾁｪｯｸｻﾑ...: finds, with 検索, every field of the
 // window's snapshots that holds a checksum of a range of the file in each of
-// them and changes, and lists them with their specs; the note below the table
+// them and changes, and lists them with their rules; the note below the table
 // tells more of the selected one. Its controls come from checksum_dialog.ui;
 // the window keeps what was found for its writes to offer.
 #pragma once
@@ -28,7 +28,7 @@ class ChecksumDialog : public QDialog {
 public:
     // The columns of StringGrid1.
     static constexpr int kOffsetColumn = 0;
-    static constexpr int kSpecColumn = 5;
+    static constexpr int kRuleColumn = 5;
 
     explicit ChecksumDialog(QWidget* parent = nullptr);
     ~ChecksumDialog() override;

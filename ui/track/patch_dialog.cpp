@@ -93,8 +93,8 @@ void PatchDialog::Fill(const quarnel::TrackRequest& request, const QStringList& 
                                          .arg(m_offsets.size())
                                          .arg(OffsetText(m_offsets.front()));
     Label1->setText(QStringLiteral("%1   %2 %3")
-                        .arg(candidates, QString::fromLatin1(quarnel::ValueTypeName(request.spec.type)),
-                             ByteOrderText(request.spec.order)));
+                        .arg(candidates, QString::fromLatin1(quarnel::ValueTypeName(request.query.type)),
+                             ByteOrderText(request.query.order)));
     {
         const QSignalBlocker quiet(ComboBox1);
         ComboBox1->clear();
@@ -123,7 +123,7 @@ void PatchDialog::Button1Click()
     const QString typed = CleanCondition(Edit1->text());
     const std::string text = typed.toStdString();
     const quarnel::EncodedValue value =
-        quarnel::EncodeValue(text, text, quarnel::NumberFormat{m_request.spec.type, m_request.spec.order});
+        quarnel::EncodeValue(text, text, quarnel::NumberFormat{m_request.query.type, m_request.query.order});
     const auto refuse = [this](const QString& why) {
         Application->MessageBox(why);
         Edit1->selectAll();
@@ -144,21 +144,21 @@ void PatchDialog::Button1Click()
                    .arg(OffsetText(m_offsets[check.first]), OffsetText(m_offsets[check.second])));
         return;
     }
-    std::vector<quarnel::ChecksumSpec> checksums;
+    std::vector<quarnel::ChecksumRule> checksums;
     if (GroupBox2->isChecked()) {
         QString error;
-        const std::optional<std::vector<quarnel::ChecksumSpec>> ticked =
+        const std::optional<std::vector<quarnel::ChecksumRule>> ticked =
             TickedChecksums(*ListBox1, m_findings, error);
         if (!ticked) {
             Application->MessageBox(error);
             ListBox1->setFocus();
             return;
         }
-        for (const quarnel::ChecksumSpec& spec : *ticked) {
+        for (const quarnel::ChecksumRule& rule : *ticked) {
             for (const std::uint64_t offset : m_offsets) {
-                if (spec.offset < offset + value.bytes.size() && offset < spec.offset + spec.FieldBytes()) {
+                if (rule.offset < offset + value.bytes.size() && offset < rule.offset + rule.FieldBytes()) {
                     refuse(QStringLiteral("ｵﾌｾｯﾄ %1 の値はﾁｪｯｸｻﾑ %2 のﾌｨｰﾙﾄﾞと重なるため、書き込めません。")
-                               .arg(OffsetText(offset), QString::fromStdString(quarnel::FormatSpec(spec))));
+                               .arg(OffsetText(offset), QString::fromStdString(quarnel::FormatRule(rule))));
                     return;
                 }
             }

@@ -66,7 +66,7 @@ public:
     [[nodiscard]] int Snapshot() const;
     [[nodiscard]] bool InPlace() const;
     // The checksums ticked, when GroupBox2 is; to be worked out after the value.
-    [[nodiscard]] const std::vector<quarnel::ChecksumSpec>& Checksums() const { return m_checksums; }
+    [[nodiscard]] const std::vector<quarnel::ChecksumRule>& Checksums() const { return m_checksums; }
 
     // Reads the value for the search's type; a value that does not read or
     // fit, candidates whose bytes overlap, and ticked checksums that share a
@@ -87,5 +87,5 @@ private:
     std::vector<std::uint64_t> m_offsets;
     quarnel::PatchPlan m_plan;
     std::vector<quarnel::ChecksumFinding> m_findings;
-    std::vector<quarnel::ChecksumSpec> m_checksums;
+    std::vector<quarnel::ChecksumRule> m_checksums;
 };

@@ -121,8 +121,8 @@ void ProbeDialog::Fill(const quarnel::TrackRequest& request, const QStringList& 
     m_identified.reset();
     Label1->setText(QStringLiteral("候補 %1件   %2 %3")
                         .arg(m_offsets.size())
-                        .arg(QString::fromLatin1(quarnel::ValueTypeName(request.spec.type)),
-                             ByteOrderText(request.spec.order)));
+                        .arg(QString::fromLatin1(quarnel::ValueTypeName(request.query.type)),
+                             ByteOrderText(request.query.order)));
     {
         const QSignalBlocker quiet(ComboBox1);
         ComboBox1->clear();
@@ -157,10 +157,10 @@ void ProbeDialog::Button1Click()
 {
     const int snapshot = ComboBox1->currentIndex();
     if (snapshot < 0 || !m_progress) return;
-    std::vector<quarnel::ChecksumSpec> checksums;
+    std::vector<quarnel::ChecksumRule> checksums;
     if (GroupBox2->isChecked()) {
         QString error;
-        const std::optional<std::vector<quarnel::ChecksumSpec>> ticked =
+        const std::optional<std::vector<quarnel::ChecksumRule>> ticked =
             TickedChecksums(*ListBox1, m_findings, error);
         if (!ticked) {
             Application->MessageBox(error);
@@ -178,7 +178,7 @@ void ProbeDialog::Button1Click()
         const quarnel::ProbeRow& probe = m_rows[static_cast<std::size_t>(row)];
         StringGrid1->setItem(row, kCopyColumn, new QTableWidgetItem(QString::fromStdString(probe.copy)));
         for (const auto& [column, text] : {std::pair{kValueColumn, QString::fromStdString(quarnel::ValueText(
-                                                                       m_request.spec.type, probe.value))},
+                                                                       m_request.query.type, probe.value))},
                                            std::pair{kOffsetColumn, OffsetText(probe.offset)}}) {
             auto* item = new QTableWidgetItem(text);
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -207,9 +207,9 @@ void ProbeDialog::Edit1Change()
     }
     std::string error;
     const std::optional<std::uint64_t> value =
-        quarnel::ParseTypedNumber(typed, typed, m_request.spec.type, error);
+        quarnel::ParseTypedNumber(typed, typed, m_request.query.type, error);
     for (std::size_t row = 0; value && row < m_rows.size(); ++row) {
-        if (!SameNumber(m_request.spec.type, m_rows[row].value, *value)) continue;
+        if (!SameNumber(m_request.query.type, m_rows[row].value, *value)) continue;
         m_identified = m_rows[row].offset;
         StringGrid1->selectRow(static_cast<int>(row));
         StringGrid1->scrollToItem(StringGrid1->item(static_cast<int>(row), kCopyColumn));

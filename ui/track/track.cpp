@@ -293,19 +293,19 @@ ConditionTarget TForm4::ChosenTarget() const
     return target;
 }
 
-quarnel::TrackSpec TForm4::ChosenSpec() const
+quarnel::TrackQuery TForm4::ChosenQuery() const
 {
     const ConditionTarget target = ChosenTarget();
-    quarnel::TrackSpec spec;
-    spec.subject = target.subject;
-    spec.type = target.type;
-    spec.encoding = target.encoding;
-    spec.order = RadioButton2->isChecked() ? quarnel::ByteOrder::Big : quarnel::ByteOrder::Little;
-    spec.orders = RadioButton3->isChecked()   ? quarnel::ByteOrders::Both
-                  : RadioButton2->isChecked() ? quarnel::ByteOrders::Big
-                                              : quarnel::ByteOrders::Little;
-    spec.aligned = CheckBox1->isChecked();
-    return spec;
+    quarnel::TrackQuery query;
+    query.subject = target.subject;
+    query.type = target.type;
+    query.encoding = target.encoding;
+    query.order = RadioButton2->isChecked() ? quarnel::ByteOrder::Big : quarnel::ByteOrder::Little;
+    query.orders = RadioButton3->isChecked()   ? quarnel::ByteOrders::Both
+                   : RadioButton2->isChecked() ? quarnel::ByteOrders::Big
+                                               : quarnel::ByteOrders::Little;
+    query.aligned = CheckBox1->isChecked();
+    return query;
 }
 
 void TForm4::FitSelectors()
@@ -492,7 +492,7 @@ void TForm4::RunTrack()
         return;
     }
     if (RefuseMarkedSnapshots()) return;
-    std::optional<quarnel::TrackRequest> request = m_conditions->Request(ChosenSpec());
+    std::optional<quarnel::TrackRequest> request = m_conditions->Request(ChosenQuery());
     if (!request) return;
     request->countNarrowing = true;
 
@@ -545,7 +545,7 @@ void TForm4::ShowCandidates(const quarnel::SearchResult& result)
                                               japanese.toString(static_cast<qulonglong>(count))),
                 QVariant::fromValue<qulonglong>(v));
         }
-        for (const quarnel::LeftOutType& out : m_searched->spec.leftOut) {
+        for (const quarnel::LeftOutType& out : m_searched->query.leftOut) {
             ComboBox3->addItem(QString::fromLatin1(quarnel::ValueTypeName(out.type)) + QStringLiteral(" ") +
                                LeftOutReason(out));
             // Listed to be seen, not chosen.
@@ -575,7 +575,7 @@ void TForm4::ShowCount()
     // The whole of it, and the types left out, where the label is short.
     QString tip = count;
     if (m_searched) {
-        for (const quarnel::LeftOutType& out : m_searched->spec.leftOut)
+        for (const quarnel::LeftOutType& out : m_searched->query.leftOut)
             tip += QStringLiteral("\n") + QString::fromLatin1(quarnel::ValueTypeName(out.type)) +
                    QStringLiteral(": ") + LeftOutReason(out);
     }
@@ -589,9 +589,9 @@ void TForm4::DrawGrid1DblClick(const QModelIndex& index)
     // A line of a search of every type is read as its own type and order.
     quarnel::TrackRequest shown = *m_searched;
     if (record->variant) {
-        shown.spec.subject = quarnel::TrackSubject::OneType;
-        shown.spec.type = record->variant->type;
-        shown.spec.order = record->variant->order;
+        shown.query.subject = quarnel::TrackSubject::OneType;
+        shown.query.type = record->variant->type;
+        shown.query.order = record->variant->order;
     }
     CandidateDialog1->Fill(shown, m_searchedNames, record->offset);
     std::ignore = CandidateDialog1->exec();
@@ -626,7 +626,7 @@ void TForm4::DrawGrid1ContextPopup(const QPoint& at)
 std::optional<std::pair<quarnel::TrackRequest, std::vector<std::uint64_t>>> TForm4::EditedCandidates()
 {
     if (!m_searched) return std::nullopt;
-    if (m_searched->spec.subject == quarnel::TrackSubject::Text) {
+    if (m_searched->query.subject == quarnel::TrackSubject::Text) {
         Application->MessageBox(QStringLiteral("テキストの候補は書き換えられません。"));
         return std::nullopt;
     }
@@ -641,16 +641,16 @@ std::optional<std::pair<quarnel::TrackRequest, std::vector<std::uint64_t>>> TFor
         return std::nullopt;
     }
     quarnel::TrackRequest request = *m_searched;
-    if (request.spec.subject == quarnel::TrackSubject::EveryType) {
+    if (request.query.subject == quarnel::TrackSubject::EveryType) {
         // A value is written as one type: the one its candidates were found as.
         if (selected.variants.size() != 1) {
             Application->MessageBox(QStringLiteral(
                 "型の異なる候補は一度に書き換えられません。型で絞り込んでから選択してください。"));
             return std::nullopt;
         }
-        request.spec.subject = quarnel::TrackSubject::OneType;
-        request.spec.type = selected.variants.front().type;
-        request.spec.order = selected.variants.front().order;
+        request.query.subject = quarnel::TrackSubject::OneType;
+        request.query.type = selected.variants.front().type;
+        request.query.order = selected.variants.front().order;
     }
     return std::pair{std::move(request), std::move(selected.offsets)};
 }
@@ -707,7 +707,7 @@ int TForm4::SaveTrackReport()
 int TForm4::SaveTrackCsv()
 {
     if (!m_searched || m_search->TrackReport().LineCount() == 0) return 1;
-    return SaveCsvAs(this, *SaveDialog2, {m_search->TrackReport(), m_searchedNames, m_searched->spec.type},
+    return SaveCsvAs(this, *SaveDialog2, {m_search->TrackReport(), m_searchedNames, m_searched->query.type},
                      {m_search->Progress(), m_search->ProgressHook()});
 }
 

@@ -240,7 +240,7 @@ private:
     // What the conditions are read for, and what the search looks for, as
     // the controls say now.
     [[nodiscard]] ConditionTarget ChosenTarget() const;
-    [[nodiscard]] quarnel::TrackSpec ChosenSpec() const;
+    [[nodiscard]] quarnel::TrackQuery ChosenQuery() const;
     // The byte orders and the encoding as the subject allows them.
     void FitSelectors();
     // The last search no longer matches what is listed and chosen: its

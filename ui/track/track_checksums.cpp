@@ -21,9 +21,9 @@ QString Offset(std::uint64_t value)
     return QString::fromLatin1(text).trimmed();
 }
 
-QString SpecText(const quarnel::ChecksumSpec& spec)
+QString RuleText(const quarnel::ChecksumRule& rule)
 {
-    return QString::fromStdString(quarnel::FormatSpec(spec));
+    return QString::fromStdString(quarnel::FormatRule(rule));
 }
 
 }  // namespace
@@ -69,28 +69,28 @@ std::optional<quarnel::FindResult> FindSnapshotChecksums(QWidget* parent, const 
 
 QStringList FindingCells(const quarnel::ChecksumFinding& finding, std::size_t snapshots)
 {
-    const quarnel::ChecksumSpec& spec = finding.spec;
-    const unsigned bytes = spec.FieldBytes();
+    const quarnel::ChecksumRule& rule = finding.rule;
+    const unsigned bytes = rule.FieldBytes();
     const QString field = bytes == 1 ? QStringLiteral("1ﾊﾞｲﾄ")
                                      : QStringLiteral("%1ﾊﾞｲﾄ %2")
                                            .arg(bytes)
-                                           .arg(spec.bigEndian ? QStringLiteral("BE") : QStringLiteral("LE"));
+                                           .arg(rule.bigEndian ? QStringLiteral("BE") : QStringLiteral("LE"));
     QString range;
-    switch (spec.range.kind) {
+    switch (rule.range.kind) {
     case quarnel::ChecksumRangeKind::All: range = QStringLiteral("ﾌｨｰﾙﾄﾞ以外の全体"); break;
     case quarnel::ChecksumRangeKind::ToEnd:
-        range = QStringLiteral("%1〜末尾").arg(Offset(spec.range.first));
+        range = QStringLiteral("%1〜末尾").arg(Offset(rule.range.first));
         break;
     case quarnel::ChecksumRangeKind::Bytes:
-        range = QStringLiteral("%1〜%2").arg(Offset(spec.range.first), Offset(spec.range.last));
+        range = QStringLiteral("%1〜%2").arg(Offset(rule.range.first), Offset(rule.range.last));
         break;
     }
-    return {Offset(spec.offset),
+    return {Offset(rule.offset),
             field,
-            QString::fromLatin1(quarnel::InfoOf(spec.algorithm).name),
+            QString::fromLatin1(quarnel::InfoOf(rule.algorithm).name),
             range,
             QStringLiteral("%1/%2").arg(finding.changed).arg(snapshots - 1),
-            SpecText(spec)};
+            RuleText(rule)};
 }
 
 QString FindingNote(const quarnel::ChecksumFinding& finding)
@@ -106,7 +106,7 @@ QString FindingNote(const quarnel::ChecksumFinding& finding)
     if (finding.moreRanges != 0) {
         notes << QStringLiteral("ほかに%1個の範囲でも合います%2。")
                      .arg(finding.moreRanges)
-                     .arg(finding.spec.FieldBytes() < 4 ? QStringLiteral("(狭いﾌｨｰﾙﾄﾞは偶然にも合います)")
+                     .arg(finding.rule.FieldBytes() < 4 ? QStringLiteral("(狭いﾌｨｰﾙﾄﾞは偶然にも合います)")
                                                         : QString());
     }
     return notes.join(QLatin1Char('\n'));
@@ -117,59 +117,59 @@ void FillChecksumChoice(QListWidget& list, std::span<const quarnel::ChecksumFind
     list.clear();
     std::optional<std::pair<std::uint64_t, unsigned>> lastField;
     for (const quarnel::ChecksumFinding& finding : findings) {
-        auto* item = new QListWidgetItem(SpecText(finding.spec), &list);
+        auto* item = new QListWidgetItem(RuleText(finding.rule), &list);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        const std::pair field{finding.spec.offset, finding.spec.FieldBytes()};
+        const std::pair field{finding.rule.offset, finding.rule.FieldBytes()};
         item->setCheckState(field != lastField ? Qt::Checked : Qt::Unchecked);
         lastField = field;
     }
 }
 
-std::optional<std::vector<quarnel::ChecksumSpec>> TickedChecksums(
+std::optional<std::vector<quarnel::ChecksumRule>> TickedChecksums(
     const QListWidget& list, std::span<const quarnel::ChecksumFinding> findings, QString& error)
 {
-    std::vector<quarnel::ChecksumSpec> ticked;
+    std::vector<quarnel::ChecksumRule> ticked;
     for (int row = 0; row < list.count() && static_cast<std::size_t>(row) < findings.size(); ++row) {
         if (list.item(row)->checkState() != Qt::Checked) continue;
-        const quarnel::ChecksumSpec& spec = findings[static_cast<std::size_t>(row)].spec;
-        for (const quarnel::ChecksumSpec& other : ticked) {
-            if (spec.offset < other.offset + other.FieldBytes() &&
-                other.offset < spec.offset + spec.FieldBytes()) {
+        const quarnel::ChecksumRule& rule = findings[static_cast<std::size_t>(row)].rule;
+        for (const quarnel::ChecksumRule& other : ticked) {
+            if (rule.offset < other.offset + other.FieldBytes() &&
+                other.offset < rule.offset + rule.FieldBytes()) {
                 error = QStringLiteral(
                             "ﾁｪｯｸｻﾑ %1 と %2 は同じﾊﾞｲﾄに書き込むため、一緒には更新できません。\n"
                             "ﾌｨｰﾙﾄﾞごとに1つを選んでください。")
-                            .arg(SpecText(other), SpecText(spec));
+                            .arg(RuleText(other), RuleText(rule));
                 return std::nullopt;
             }
         }
-        ticked.push_back(spec);
+        ticked.push_back(rule);
     }
     return ticked;
 }
 
-std::optional<std::vector<quarnel::ChecksumSpec>> ChecksumsToWrite(
-    std::span<const quarnel::ChecksumSpec> specs, std::uint64_t size, int number,
+std::optional<std::vector<quarnel::ChecksumRule>> ChecksumsToWrite(
+    std::span<const quarnel::ChecksumRule> rules, std::uint64_t size, int number,
     std::span<const std::uint64_t> valueOffsets, std::uint64_t valueSize)
 {
-    for (const quarnel::ChecksumSpec& spec : specs) {
-        if (!quarnel::SpecMisfit(spec, size).empty()) {
+    for (const quarnel::ChecksumRule& rule : rules) {
+        if (!quarnel::RuleMisfit(rule, size).empty()) {
             Application->MessageBox(QStringLiteral("ﾁｪｯｸｻﾑ %1 はﾌｧｲﾙ%2(%3ﾊﾞｲﾄ)に収まりません。")
-                                        .arg(SpecText(spec))
+                                        .arg(RuleText(rule))
                                         .arg(number)
                                         .arg(size));
             return std::nullopt;
         }
         for (const std::uint64_t offset : valueOffsets) {
-            if (spec.offset < offset + valueSize && offset < spec.offset + spec.FieldBytes()) {
+            if (rule.offset < offset + valueSize && offset < rule.offset + rule.FieldBytes()) {
                 Application->MessageBox(
                     QStringLiteral("ｵﾌｾｯﾄ %1 の値はﾁｪｯｸｻﾑ %2 のﾌｨｰﾙﾄﾞと重なるため、書き込めません。")
-                        .arg(Offset(offset), SpecText(spec)));
+                        .arg(Offset(offset), RuleText(rule)));
                 return std::nullopt;
             }
         }
     }
-    std::vector<quarnel::ChecksumSpec> ordered = quarnel::OrderChecksums(specs, size);
-    if (ordered.size() != specs.size()) {
+    std::vector<quarnel::ChecksumRule> ordered = quarnel::OrderChecksums(rules, size);
+    if (ordered.size() != rules.size()) {
         Application->MessageBox(
             QStringLiteral("選んだﾁｪｯｸｻﾑは互いの範囲にﾌｨｰﾙﾄﾞを含むため、どの順でも保てません。"));
         return std::nullopt;

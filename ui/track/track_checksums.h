@@ -25,7 +25,7 @@ class QWidget;
                                                                        const TrackSaveProgress& progress);
 
 // The columns a finding shows: offset, field, algorithm, range, changes
-// (of the comparisons between snapshots), spec; and the note on where else
+// (of the comparisons between snapshots), rule; and the note on where else
 // its range may end and what else holds, empty when there is none.
 [[nodiscard]] QStringList FindingCells(const quarnel::ChecksumFinding& finding, std::size_t snapshots);
 [[nodiscard]] QString FindingNote(const quarnel::ChecksumFinding& finding);
@@ -33,9 +33,9 @@ class QWidget;
 // Fills `list` with a row per finding, each with a tick box: ticked for the
 // first finding of each field (the likeliest, as the finder orders them).
 void FillChecksumChoice(QListWidget& list, std::span<const quarnel::ChecksumFinding> findings);
-// The specs ticked in `list`, in its order; nothing with `error` saying why
+// The rules ticked in `list`, in its order; nothing with `error` saying why
 // when two of them write one field's bytes.
-[[nodiscard]] std::optional<std::vector<quarnel::ChecksumSpec>> TickedChecksums(
+[[nodiscard]] std::optional<std::vector<quarnel::ChecksumRule>> TickedChecksums(
     const QListWidget& list, std::span<const quarnel::ChecksumFinding> findings, QString& error);
 
 // The checksums worked out one after another so that each sees those its
@@ -43,6 +43,6 @@ void FillChecksumChoice(QListWidget& list, std::span<const quarnel::ChecksumFind
 // fit the snapshot `number` of `size` bytes, share bytes with the values
 // written at `valueOffsets` (each `valueSize` bytes), or hold each other's
 // fields in a circle.
-[[nodiscard]] std::optional<std::vector<quarnel::ChecksumSpec>> ChecksumsToWrite(
-    std::span<const quarnel::ChecksumSpec> specs, std::uint64_t size, int number,
+[[nodiscard]] std::optional<std::vector<quarnel::ChecksumRule>> ChecksumsToWrite(
+    std::span<const quarnel::ChecksumRule> rules, std::uint64_t size, int number,
     std::span<const std::uint64_t> valueOffsets, std::uint64_t valueSize);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/values/track_spec.h"
+#include "core/values/track_query.h"
 #include "ui/app.h"
 #include "ui/track/snapshot_list.h"
 #include "ui/widgets/path_text.h"
@@ -17,9 +17,9 @@ namespace {
 
 const QColor kRefusedColour(0xc0, 0x00, 0x00);
 
-ConditionTarget TargetOf(const quarnel::TrackSpec& spec)
+ConditionTarget TargetOf(const quarnel::TrackQuery& query)
 {
-    return {spec.subject, spec.type, spec.encoding};
+    return {query.subject, query.type, query.encoding};
 }
 
 }  // namespace
@@ -77,11 +77,11 @@ void TrackConditions::Refuse(int row, const QString& typed, const QString& reaso
     });
 }
 
-std::optional<quarnel::TrackRequest> TrackConditions::Request(const quarnel::TrackSpec& spec)
+std::optional<quarnel::TrackRequest> TrackConditions::Request(const quarnel::TrackQuery& query)
 {
-    const ConditionTarget target = TargetOf(spec);
+    const ConditionTarget target = TargetOf(query);
     quarnel::TrackRequest request;
-    request.spec = spec;
+    request.query = query;
     QStringList typed;
     std::vector<std::string> texts;
     for (int row = 0; row < m_list.Count(); ++row) {
@@ -97,13 +97,13 @@ std::optional<quarnel::TrackRequest> TrackConditions::Request(const quarnel::Tra
     }
     // One by one they read; together they may not (texts of different
     // lengths, no type that holds every number).
-    const quarnel::ConditionsRead read = quarnel::ReadConditions(request.spec, texts);
+    const quarnel::ConditionsRead read = quarnel::ReadConditions(request.query, texts);
     if (!read.Ok()) {
-        const QString message = SpecMessage(read, typed, target);
+        const QString message = QueryMessage(read, typed, target);
         Application->MessageBox(message.isEmpty() ? QString::fromStdString(read.error) : message);
         return std::nullopt;
     }
-    if (const std::string error = quarnel::TrackSpecError(request.spec); !error.empty()) {
+    if (const std::string error = quarnel::TrackQueryError(request.query); !error.empty()) {
         Application->MessageBox(QString::fromStdString(error));
         return std::nullopt;
     }

@@ -37,11 +37,11 @@ public:
     // True from a refused edit until its reason has been told.
     [[nodiscard]] bool RefusalPending() const { return m_refusalPending; }
 
-    // The listed snapshots with their conditions, for what `spec` looks for
+    // The listed snapshots with their conditions, for what `query` looks for
     // (its subject, type, byte orders, encoding and alignment). The first
     // condition that does not read is told, its cell selected, and nothing is
     // returned; so are conditions that do not go together.
-    [[nodiscard]] std::optional<quarnel::TrackRequest> Request(const quarnel::TrackSpec& spec);
+    [[nodiscard]] std::optional<quarnel::TrackRequest> Request(const quarnel::TrackQuery& query);
 
 private:
     void Refuse(int row, const QString& typed, const QString& reason);

@@ -58,12 +58,12 @@ std::string ProbeCopyPath(const std::string& path)
 }
 
 int WritePatch(QWidget* parent, const EditSubject& subject, const quarnel::PatchPlan& plan, bool inPlace,
-               std::span<const quarnel::ChecksumSpec> checksums, const TrackSaveProgress& progress)
+               std::span<const quarnel::ChecksumRule> checksums, const TrackSaveProgress& progress)
 {
     quarnel::PatchSource source;
-    const std::uint64_t valueSize = quarnel::ValueSize(subject.request.spec.type);
+    const std::uint64_t valueSize = quarnel::ValueSize(subject.request.query.type);
     if (!OpenSnapshot(subject, valueSize, source)) return 1;
-    const std::optional<std::vector<quarnel::ChecksumSpec>> ordered = ChecksumsToWrite(
+    const std::optional<std::vector<quarnel::ChecksumRule>> ordered = ChecksumsToWrite(
         checksums, source.Size(), static_cast<int>(subject.snapshot) + 1, subject.offsets, valueSize);
     if (!ordered) return 1;
     const PatchTarget target{subject.request.paths[subject.snapshot],
@@ -72,14 +72,14 @@ int WritePatch(QWidget* parent, const EditSubject& subject, const quarnel::Patch
 }
 
 std::optional<quarnel::ProbePlan> WriteProbe(QWidget* parent, const EditSubject& subject,
-                                             std::span<const quarnel::ChecksumSpec> checksums,
+                                             std::span<const quarnel::ChecksumRule> checksums,
                                              const TrackSaveProgress& progress)
 {
-    const quarnel::NumberFormat format{subject.request.spec.type, subject.request.spec.order};
+    const quarnel::NumberFormat format{subject.request.query.type, subject.request.query.order};
     const std::size_t size = quarnel::ValueSize(format.type);
     quarnel::PatchSource source;
     if (!OpenSnapshot(subject, size, source)) return std::nullopt;
-    const std::optional<std::vector<quarnel::ChecksumSpec>> ordered = ChecksumsToWrite(
+    const std::optional<std::vector<quarnel::ChecksumRule>> ordered = ChecksumsToWrite(
         checksums, source.Size(), static_cast<int>(subject.snapshot) + 1, subject.offsets, size);
     if (!ordered) return std::nullopt;
     // What the candidates hold now, which no value of the copy may be.

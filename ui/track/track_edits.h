@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/checksum/checksum_spec.h"
+#include "core/checksum/checksum_rule.h"
 #include "core/edit/patch_plan.h"
 #include "core/edit/probe.h"
 #include "core/search/track_request.h"
@@ -48,7 +48,7 @@ inline constexpr std::size_t kMaxEditedCandidates = 10'000;
 // write past its end is told and nothing written. Returns 0 when written
 // ("値を書き換えました。" and where), 1 otherwise, having told why.
 [[nodiscard]] int WritePatch(QWidget* parent, const EditSubject& subject, const quarnel::PatchPlan& plan,
-                             bool inPlace, std::span<const quarnel::ChecksumSpec> checksums,
+                             bool inPlace, std::span<const quarnel::ChecksumRule> checksums,
                              const TrackSaveProgress& progress);
 
 // Makes the verification copy of the subject's snapshot: reads what each
@@ -57,5 +57,5 @@ inline constexpr std::size_t kMaxEditedCandidates = 10'000;
 // and its table beside it. Returns the plan written, or nothing, having told
 // why.
 [[nodiscard]] std::optional<quarnel::ProbePlan> WriteProbe(QWidget* parent, const EditSubject& subject,
-                                                           std::span<const quarnel::ChecksumSpec> checksums,
+                                                           std::span<const quarnel::ChecksumRule> checksums,
                                                            const TrackSaveProgress& progress);

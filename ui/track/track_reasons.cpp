@@ -181,21 +181,21 @@ QString ConditionMessage(const QString& typed, const TargetParse& read, const Co
            FaultReason(read, target, row);
 }
 
-QString SpecMessage(const quarnel::ConditionsRead& read, const QStringList& typed,
-                    const ConditionTarget& target)
+QString QueryMessage(const quarnel::ConditionsRead& read, const QStringList& typed,
+                     const ConditionTarget& target)
 {
-    switch (read.specFault) {
-    case quarnel::SpecFault::None:
-    case quarnel::SpecFault::Condition: break;
-    case quarnel::SpecFault::NoTypeHoldsAll:
+    switch (read.queryFault) {
+    case quarnel::QueryFault::None:
+    case quarnel::QueryFault::Condition: break;
+    case quarnel::QueryFault::NoTypeHoldsAll:
         return QStringLiteral(
             "条件に書かれた数をすべて表せる型がありません。\n"
             "整数の型は小数を、f32とf64は0xの数を表せません。");
-    case quarnel::SpecFault::NoText:
+    case quarnel::QueryFault::NoText:
         return QStringLiteral(
             "ﾃｷｽﾄの検索には =\"ﾃｷｽﾄ\" の条件が1つは要ります。\n"
             "探すﾃｷｽﾄの長さが、それで決まります。");
-    case quarnel::SpecFault::TextLengthsDiffer: {
+    case quarnel::QueryFault::TextLengthsDiffer: {
         QStringList lengths;
         for (const std::size_t j : read.snapshots) {
             const int row = static_cast<int>(j);

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "core/values/track_condition.h"
-#include "core/values/track_spec.h"
+#include "core/values/track_query.h"
 
 // `text` as a message shows what the user typed: each control character and
 // each character that changes the writing direction as "?", as the report's
@@ -53,9 +53,9 @@ struct TargetParse {
 [[nodiscard]] QString CleanCondition(const QString& typed);
 
 // The message for conditions that read one by one but not together
-// (`read.specFault` is not Condition), `typed` being the conditions as listed.
-[[nodiscard]] QString SpecMessage(const quarnel::ConditionsRead& read, const QStringList& typed,
-                                  const ConditionTarget& target);
+// (`read.queryFault` is not Condition), `typed` being the conditions as listed.
+[[nodiscard]] QString QueryMessage(const quarnel::ConditionsRead& read, const QStringList& typed,
+                                   const ConditionTarget& target);
 
 // A type and byte order as the window names them: "u32 le", "u8 -".
 [[nodiscard]] QString VariantName(const quarnel::ValueVariant& variant);

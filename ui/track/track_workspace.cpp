@@ -63,14 +63,14 @@ quarnel::Workspace TForm4::CurrentWorkspace() const
     quarnel::Workspace workspace;
     for (int row = 0; row < m_snapshots->Count(); ++row)
         workspace.snapshots.push_back(m_snapshots->Facts(row));
-    const quarnel::TrackSpec spec = ChosenSpec();
-    workspace.search.subject = spec.subject;
-    workspace.search.type = spec.type;
-    workspace.search.orders = spec.subject == quarnel::TrackSubject::EveryType ? spec.orders
-                              : spec.order == quarnel::ByteOrder::Big          ? quarnel::ByteOrders::Big
-                                                                               : quarnel::ByteOrders::Little;
-    workspace.search.encoding = spec.encoding;
-    workspace.search.aligned = spec.aligned;
+    const quarnel::TrackQuery query = ChosenQuery();
+    workspace.search.subject = query.subject;
+    workspace.search.type = query.type;
+    workspace.search.orders = query.subject == quarnel::TrackSubject::EveryType ? query.orders
+                              : query.order == quarnel::ByteOrder::Big          ? quarnel::ByteOrders::Big
+                                                                                : quarnel::ByteOrders::Little;
+    workspace.search.encoding = query.encoding;
+    workspace.search.aligned = query.aligned;
     const std::vector<std::uint64_t> counts = ShownNarrowing();
     if (!counts.empty() && m_result.Finished())
         workspace.narrowing = quarnel::WorkspaceNarrowing{m_result.searched, counts};

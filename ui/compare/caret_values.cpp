@@ -1,6 +1,6 @@
 // Reading the caret's bytes as values, and the change between the files:
 // integers are subtracted in 128 bits, so u64 and s64 changes are exact.
-#include "ui/compare/value_inspector.h"
+#include "ui/compare/caret_values.h"
 
 #include <bit>
 #include <cmath>
@@ -51,10 +51,10 @@ QString FloatChange(double a, double b)
 
 }  // namespace
 
-InspectedValue InspectValue(quarnel::ValueType type, quarnel::ByteOrder order,
-                            std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
+CaretValue ReadCaretValue(quarnel::ValueType type, quarnel::ByteOrder order, std::span<const std::uint8_t> a,
+                          std::span<const std::uint8_t> b)
 {
-    InspectedValue value;
+    CaretValue value;
     const std::optional<std::uint64_t> bitsA = BitsAt(a, type, order);
     const std::optional<std::uint64_t> bitsB = BitsAt(b, type, order);
     if (bitsA) value.a = QString::fromStdString(quarnel::ValueText(type, *bitsA));

@@ -1,4 +1,4 @@
-// The compare window's value inspector: the bytes at the caret in file A and
+// The compare window's value table: the bytes at the caret in file A and
 // file B read as each tracking type (u8 to f64) in the chosen byte order, and
 // the change from A to B.
 #pragma once
@@ -9,9 +9,9 @@
 
 #include "core/values/track_value.h"
 
-// One type's line of the inspector. A file whose bytes end before the value
+// One type's line of the value table. A file whose bytes end before the value
 // does shows nothing for it, and then there is no change either.
-struct InspectedValue {
+struct CaretValue {
     QString a;
     QString b;
     QString change;  // B - A: "+5", "-3", "0"; exact for integers of any width
@@ -19,5 +19,5 @@ struct InspectedValue {
 
 // The value of `type` at the start of `a` and of `b` (each the bytes the file
 // has from the caret on, as many as it has).
-[[nodiscard]] InspectedValue InspectValue(quarnel::ValueType type, quarnel::ByteOrder order,
-                                          std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
+[[nodiscard]] CaretValue ReadCaretValue(quarnel::ValueType type, quarnel::ByteOrder order,
+                                        std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);

@@ -1,6 +1,6 @@
 // Reading the conditions' texts for a search, and the checks they must pass
 // as a whole.
-#include "core/values/track_spec.h"
+#include "core/values/track_query.h"
 
 #include <algorithm>
 
@@ -25,60 +25,60 @@ ConditionsRead Refused(std::size_t snapshot, const ConditionParse& parse)
 {
     ConditionsRead read;
     read.error = parse.error;
-    read.specFault = SpecFault::Condition;
+    read.queryFault = QueryFault::Condition;
     read.snapshot = snapshot;
     read.fault = parse.fault;
     read.detail = parse.detail;
     return read;
 }
 
-ConditionsRead ReadOneType(TrackSpec& spec, std::span<const std::string> texts)
+ConditionsRead ReadOneType(TrackQuery& query, std::span<const std::string> texts)
 {
     for (std::size_t j = 0; j < texts.size(); ++j) {
-        const ConditionParse parse = ParseSnapshotCondition(texts[j], spec.type, j);
+        const ConditionParse parse = ParseSnapshotCondition(texts[j], query.type, j);
         if (!parse.Ok()) return Refused(j, parse);
-        spec.conditions.push_back(parse.condition);
+        query.conditions.push_back(parse.condition);
     }
     return {};
 }
 
-ConditionsRead ReadText(TrackSpec& spec, std::span<const std::string> texts)
+ConditionsRead ReadText(TrackQuery& query, std::span<const std::string> texts)
 {
     ConditionsRead read;
     for (std::size_t j = 0; j < texts.size(); ++j) {
-        const ConditionParse parse = ParseTextCondition(texts[j], spec.encoding, j);
+        const ConditionParse parse = ParseTextCondition(texts[j], query.encoding, j);
         if (!parse.Ok()) return Refused(j, parse);
-        spec.conditions.push_back(parse.condition);
+        query.conditions.push_back(parse.condition);
         if (parse.condition.kind == ConditionKind::Equal) read.snapshots.push_back(j);
     }
     if (read.snapshots.empty()) {
-        read.specFault = SpecFault::NoText;
+        read.queryFault = QueryFault::NoText;
         read.error = "a text search needs at least one =\"...\" condition: it gives the length to look for";
-    } else if (!TrackSpecError(spec).empty()) {
-        read.specFault = SpecFault::TextLengthsDiffer;
-        read.error = "the texts differ in length in " + std::string(TextEncodingName(spec.encoding)) + ":";
+    } else if (!TrackQueryError(query).empty()) {
+        read.queryFault = QueryFault::TextLengthsDiffer;
+        read.error = "the texts differ in length in " + std::string(TextEncodingName(query.encoding)) + ":";
         for (const std::size_t j : read.snapshots) {
-            read.error += " " + texts[j] + " (" + std::to_string(spec.conditions[j].text.size()) + " bytes)";
+            read.error += " " + texts[j] + " (" + std::to_string(query.conditions[j].text.size()) + " bytes)";
         }
     } else {
         read.snapshots.clear();
     }
-    if (!read.Ok()) spec.conditions.clear();
+    if (!read.Ok()) query.conditions.clear();
     return read;
 }
 
-// Leaves `spec` with no conditions read.
-void ForgetConditions(TrackSpec& spec)
+// Leaves `query` with no conditions read.
+void ForgetConditions(TrackQuery& query)
 {
-    spec.conditions.clear();
-    spec.conditionTexts.clear();
-    spec.types.clear();
-    spec.leftOut.clear();
+    query.conditions.clear();
+    query.conditionTexts.clear();
+    query.types.clear();
+    query.leftOut.clear();
 }
 
-ConditionsRead ReadEveryType(TrackSpec& spec, std::span<const std::string> texts)
+ConditionsRead ReadEveryType(TrackQuery& query, std::span<const std::string> texts)
 {
-    spec.conditionTexts.assign(texts.begin(), texts.end());
+    query.conditionTexts.assign(texts.begin(), texts.end());
     for (const ValueType type : kValueTypes) {
         TypeConditions fit{type, {}};
         std::optional<LeftOutType> out;
@@ -89,17 +89,17 @@ ConditionsRead ReadEveryType(TrackSpec& spec, std::span<const std::string> texts
                 continue;
             }
             if (!LeavesTypeOut(parse.fault)) {
-                ForgetConditions(spec);
+                ForgetConditions(query);
                 return Refused(j, parse);
             }
             out = LeftOutType{type, j, parse.fault, parse.detail};
         }
         if (out)
-            spec.leftOut.push_back(*out);
+            query.leftOut.push_back(*out);
         else
-            spec.types.push_back(std::move(fit));
+            query.types.push_back(std::move(fit));
     }
-    if (!spec.types.empty()) return {};
+    if (!query.types.empty()) return {};
     // No type is left: a condition that no type reads says why best;
     // otherwise the types failed on different conditions.
     for (std::size_t j = 0; j < texts.size(); ++j) {
@@ -112,54 +112,54 @@ ConditionsRead ReadEveryType(TrackSpec& spec, std::span<const std::string> texts
                 told = parse;
         }
         if (!someTypeReads) {
-            ForgetConditions(spec);
+            ForgetConditions(query);
             return Refused(j, *told);
         }
     }
-    ForgetConditions(spec);
+    ForgetConditions(query);
     ConditionsRead read;
-    read.specFault = SpecFault::NoTypeHoldsAll;
+    read.queryFault = QueryFault::NoTypeHoldsAll;
     read.error = "no type can hold every number the conditions name";
     return read;
 }
 
 }  // namespace
 
-std::size_t SnapshotCount(const TrackSpec& spec)
+std::size_t SnapshotCount(const TrackQuery& query)
 {
-    return spec.subject == TrackSubject::EveryType ? spec.conditionTexts.size() : spec.conditions.size();
+    return query.subject == TrackSubject::EveryType ? query.conditionTexts.size() : query.conditions.size();
 }
 
-std::vector<ValueVariant> SearchedVariants(const TrackSpec& spec)
+std::vector<ValueVariant> SearchedVariants(const TrackQuery& query)
 {
-    switch (spec.subject) {
-    case TrackSubject::OneType: return {{spec.type, spec.order}};
+    switch (query.subject) {
+    case TrackSubject::OneType: return {{query.type, query.order}};
     case TrackSubject::Text: return {{ValueType::U8, ByteOrder::Little}};
     case TrackSubject::EveryType: break;
     }
     std::vector<ValueVariant> variants;
-    for (const TypeConditions& fit : spec.types) {
+    for (const TypeConditions& fit : query.types) {
         if (ValueSize(fit.type) == 1) {
             variants.push_back({fit.type, ByteOrder::Little});
             continue;
         }
-        if (spec.orders != ByteOrders::Big) variants.push_back({fit.type, ByteOrder::Little});
-        if (spec.orders != ByteOrders::Little) variants.push_back({fit.type, ByteOrder::Big});
+        if (query.orders != ByteOrders::Big) variants.push_back({fit.type, ByteOrder::Little});
+        if (query.orders != ByteOrders::Little) variants.push_back({fit.type, ByteOrder::Big});
     }
     return variants;
 }
 
-std::size_t TextLength(const TrackSpec& spec)
+std::size_t TextLength(const TrackQuery& query)
 {
-    for (const TrackCondition& condition : spec.conditions) {
+    for (const TrackCondition& condition : query.conditions) {
         if (condition.kind == ConditionKind::Equal) return condition.text.size();
     }
     return 0;
 }
 
-std::string TrackSpecError(const TrackSpec& spec)
+std::string TrackQueryError(const TrackQuery& query)
 {
-    if (SnapshotCount(spec) == 0) return "no snapshot to search";
+    if (SnapshotCount(query) == 0) return "no snapshot to search";
     const auto checkReferences = [](const std::vector<TrackCondition>& conditions) -> std::string {
         if (IsRelative(conditions.front().kind))
             return "the first snapshot's condition compares with a previous snapshot, and there is none";
@@ -171,21 +171,21 @@ std::string TrackSpecError(const TrackSpec& spec)
         }
         return {};
     };
-    switch (spec.subject) {
-    case TrackSubject::OneType: return checkReferences(spec.conditions);
+    switch (query.subject) {
+    case TrackSubject::OneType: return checkReferences(query.conditions);
     case TrackSubject::EveryType:
-        if (spec.types.empty()) return "no type can hold every number the conditions name";
-        for (const TypeConditions& fit : spec.types) {
-            if (fit.conditions.size() != spec.conditionTexts.size())
+        if (query.types.empty()) return "no type can hold every number the conditions name";
+        for (const TypeConditions& fit : query.types) {
+            if (fit.conditions.size() != query.conditionTexts.size())
                 return "a type's conditions are not one per snapshot";
             if (std::string error = checkReferences(fit.conditions); !error.empty()) return error;
         }
         return {};
     case TrackSubject::Text: {
-        if (std::string error = checkReferences(spec.conditions); !error.empty()) return error;
-        const std::size_t length = TextLength(spec);
+        if (std::string error = checkReferences(query.conditions); !error.empty()) return error;
+        const std::size_t length = TextLength(query);
         if (length == 0) return "a text search needs at least one =\"...\" condition";
-        for (const TrackCondition& condition : spec.conditions) {
+        for (const TrackCondition& condition : query.conditions) {
             if (condition.kind == ConditionKind::Equal && condition.text.size() != length)
                 return "the texts differ in length";
             const bool textKind =
@@ -199,17 +199,17 @@ std::string TrackSpecError(const TrackSpec& spec)
     return {};
 }
 
-ConditionsRead ReadConditions(TrackSpec& spec, std::span<const std::string> texts)
+ConditionsRead ReadConditions(TrackQuery& query, std::span<const std::string> texts)
 {
-    ForgetConditions(spec);
-    switch (spec.subject) {
+    ForgetConditions(query);
+    switch (query.subject) {
     case TrackSubject::OneType: {
-        ConditionsRead read = ReadOneType(spec, texts);
-        if (!read.Ok()) spec.conditions.clear();
+        ConditionsRead read = ReadOneType(query, texts);
+        if (!read.Ok()) query.conditions.clear();
         return read;
     }
-    case TrackSubject::Text: return ReadText(spec, texts);
-    case TrackSubject::EveryType: return ReadEveryType(spec, texts);
+    case TrackSubject::Text: return ReadText(query, texts);
+    case TrackSubject::EveryType: return ReadEveryType(query, texts);
     }
     return {};
 }

@@ -51,7 +51,7 @@ struct ValueVariant {
 };
 
 // What to search for: one condition per snapshot, in the snapshots' order.
-struct TrackSpec {
+struct TrackQuery {
     ValueType type = ValueType::U8;
     ByteOrder order = ByteOrder::Little;
     // Only offsets that are multiples of the type's size (of a text's code
@@ -73,26 +73,26 @@ struct TrackSpec {
     TextEncoding encoding = TextEncoding::Cp932;
 };
 
-// The snapshots the spec has a condition for.
-[[nodiscard]] std::size_t SnapshotCount(const TrackSpec& spec);
+// The snapshots the query has a condition for.
+[[nodiscard]] std::size_t SnapshotCount(const TrackQuery& query);
 
 // The types and byte orders the search reads, in the order a candidate's
 // lines come at one offset: by type as kValueTypes lists them, little-endian
 // first. One for OneType (its type and order) and for Text (U8, Little).
-[[nodiscard]] std::vector<ValueVariant> SearchedVariants(const TrackSpec& spec);
+[[nodiscard]] std::vector<ValueVariant> SearchedVariants(const TrackQuery& query);
 
 // A text search's length: the bytes of its "=" texts; 0 when it has none.
-[[nodiscard]] std::size_t TextLength(const TrackSpec& spec);
+[[nodiscard]] std::size_t TextLength(const TrackQuery& query);
 
-// Why `spec` cannot be searched, as one line of English; empty when it can:
+// Why `query` cannot be searched, as one line of English; empty when it can:
 // no snapshot, a first condition that compares with a previous snapshot, a
 // condition that compares with a snapshot not before its own, a search of
 // every type with no type left, a text search with no "=" text or "=" texts
 // of different lengths.
-[[nodiscard]] std::string TrackSpecError(const TrackSpec& spec);
+[[nodiscard]] std::string TrackQueryError(const TrackQuery& query);
 
 // Why conditions' texts make no search, beyond a single condition's fault.
-enum class SpecFault : std::uint8_t {
+enum class QueryFault : std::uint8_t {
     None,
     Condition,          // one condition does not read (for any type): see `fault`
     NoTypeHoldsAll,     // every condition reads for some type, but no type reads them all
@@ -103,7 +103,7 @@ enum class SpecFault : std::uint8_t {
 // How reading the conditions' texts went.
 struct ConditionsRead {
     std::string error;  // empty when read; else one line of English, no line end
-    SpecFault specFault = SpecFault::None;
+    QueryFault queryFault = QueryFault::None;
     // Condition: the snapshot (from 0) whose condition does not read, and
     // the parse's fault and detail (for EveryType, of the type whose reason
     // says most).
@@ -116,16 +116,16 @@ struct ConditionsRead {
     [[nodiscard]] bool Ok() const { return error.empty(); }
 };
 
-// Reads one condition text per snapshot into `spec` for its subject (its
+// Reads one condition text per snapshot into `query` for its subject (its
 // type, its encoding, or every type), filling `conditions`, or for
 // EveryType `conditionTexts`, `types` and `leftOut`. The companion and the
-// window both read conditions this way. On failure `spec`'s conditions are
+// window both read conditions this way. On failure `query`'s conditions are
 // left empty.
 //
 // Every type: a type is left out when some condition names a number it
 // cannot hold (=1200 and u8, =-5 and an unsigned type, =3.5 and an integer,
 // a K beyond its largest change, a 0x number and f32 or f64); a condition
 // that no type reads is refused with its reason.
-[[nodiscard]] ConditionsRead ReadConditions(TrackSpec& spec, std::span<const std::string> texts);
+[[nodiscard]] ConditionsRead ReadConditions(TrackQuery& query, std::span<const std::string> texts);
 
 }  // namespace quarnel
